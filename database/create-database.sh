@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Creates a price database with the server's own tools in embedded mode.
+#   create-database.sh DATABASE_FILE [DATA.sql ...]
+# The schema and the equivalents procedure always go in; each data script
+# follows in order. An existing file is left alone unless --force comes first.
+set -euo pipefail
+force=0
+if [[ "${1:-}" == "--force" ]]; then force=1; shift; fi
+db=${1:?usage: create-database.sh [--force] DATABASE_FILE [DATA.sql ...]}
+shift
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+if [[ -e "$db" ]]; then
+  if [[ $force == 0 ]]; then echo "$db exists; kept"; exit 0; fi
+  rm -f "$db"
+fi
+mkdir -p "$(dirname "$db")"
+db=$(cd "$(dirname "$db")" && pwd)/$(basename "$db")
+# An ordinary user cannot use the engine's system lock folder.
+if [[ -z "${FIREBIRD_LOCK:-}" && $(id -u) != 0 ]]; then
+  export FIREBIRD_LOCK="${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -un)}/firebird-lock"
+  mkdir -p -m 0700 "$FIREBIRD_LOCK"
+fi
+tmp=$(mktemp)
+trap 'rm -f "$tmp"' EXIT
+{
+  printf "CREATE DATABASE '%s' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1254;\n" "${db//\'/\'\'}"
+  cat "$here/schema.sql" "$here/procedure.sql"
+  for f in "$@"; do
+    case "$f" in
+      */demo_data.sql|demo_data.sql) cat "$here/generator.sql" ;;
+    esac
+    cat "$f"
+  done
+} > "$tmp"
+isql-fb -q -bail -ch UTF8 -i "$tmp"

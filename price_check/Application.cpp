@@ -1,0 +1,81 @@
+#include "Application.h"
+
+#include "core/Errors.h"
+
+#include <QMessageBox>
+
+namespace tervalin {
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    setFont(windowFont());
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        handleException(std::current_exception());
+        return true;
+    }
+}
+
+void TApplication::handleException(std::exception_ptr error)
+{
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const SilentAbort&) {
+        return;
+    } catch (const Error& e) {
+        text = e.message();
+    } catch (const std::exception& e) {
+        text = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        text = QStringLiteral("Bilinmeyen hata");
+    }
+    dialogs::show({dialogs::Icon::Stop, QApplication::applicationDisplayName(), errorBoxText(text)});
+}
+
+namespace dialogs {
+namespace {
+std::function<void(const Message&)>& hook()
+{
+    static std::function<void(const Message&)> h;
+    return h;
+}
+} // namespace
+
+void setHook(std::function<void(const Message&)> h)
+{
+    hook() = std::move(h);
+}
+
+void show(const Message& message)
+{
+    if (hook()) {
+        hook()(message);
+        return;
+    }
+    QMessageBox box(message.icon == Icon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon, message.title,
+                    message.text, QMessageBox::Ok, QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+} // namespace dialogs
+
+QFont windowFont(int pixelSize, bool bold)
+{
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    f.setStyleHint(QFont::SansSerif);
+    return f;
+}
+
+} // namespace tervalin

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+#include <functional>
+
+class QWidget;
+
+namespace tervalin {
+
+// The program's application object. Any exception that leaves an event
+// handler ends up in the one error box and the program goes on.
+class TApplication : public QApplication
+{
+public:
+    TApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Shows an error that no handler caught: caption the application title, a
+    // stop icon, one OK button. A silent abort shows nothing.
+    static void handleException(std::exception_ptr error);
+};
+
+// Message boxes go through here so that tests can record them instead of
+// waiting for a click.
+namespace dialogs {
+
+enum class Icon { None, Stop };
+
+struct Message
+{
+    Icon icon;
+    QString title;
+    QString text;
+};
+
+void show(const Message& message);
+// Tests install a recorder; an empty function restores the real boxes.
+void setHook(std::function<void(const Message&)> hook);
+
+} // namespace dialogs
+
+// The program's usual fonts: "MS Sans Serif" where it exists, otherwise a sans
+// with Arial's metrics at the same pixel size, so captions fit as designed.
+QFont windowFont(int pixelSize = 11, bool bold = false);
+
+} // namespace tervalin

@@ -1,0 +1,335 @@
+#include "UnitMenu.h"
+
+#include "Application.h"
+#include "UnitGenel.h"
+#include "core/BarcodeSync.h"
+#include "core/Formats.h"
+#include "core/Statements.h"
+#include "db/Query.h"
+#include "widgets/DataGrid.h"
+#include "widgets/Glyphs.h"
+#include "widgets/LookupCombo.h"
+#include "widgets/ShadowLabel.h"
+
+#include <QAction>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QToolButton>
+
+namespace tervalin {
+
+namespace {
+
+// Design size of the client area at 96 dots per inch.
+constexpr int kClientWidth = 828;
+constexpr int kClientHeight = 404;
+constexpr int kToolbarHeight = 50;
+constexpr int kHeaderHeight = 74;
+constexpr int kStatusHeight = 25;
+// The disclaimer keeps its distance from the right edge.
+constexpr int kDisclaimerRightGap = kClientWidth - 518;
+
+const QString kDisclaimer = QStringLiteral("Eczacı İskonto Oranı %3,5 Olarak Hesaplanmıştır.\r\n"
+                                           "Programdaki Veriler Bilgi Amaçlıdır. İlaç Fiyatlarındaki\r\n"
+                                           "Değişikliklerden ve Kanuni Değişiklilerden Dolayı\r\n"
+                                           "Oluşabilecek Hatalardan Sarkova Ltd.Şti. \r\n"
+                                           "Sorumlu Tutulamaz.");
+
+// Delphi's Trim: blanks and control characters at both ends.
+bool isBlank(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() > u' ')
+            return false;
+    return true;
+}
+
+bool isLeaveOrEnter(const QFocusEvent* e)
+{
+    // Losing the keyboard to a message box, a pop-up or another application is
+    // not leaving the control.
+    return e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
+}
+
+QToolButton* speedButton(QWidget* parent, const QString& caption, const QString& hint, const QIcon& icon,
+                         int left, QSize iconSize = QSize(22, 22))
+{
+    auto* b = new QToolButton(parent);
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setIcon(icon);
+    b->setIconSize(iconSize);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setGeometry(left, 5, 65, 40);
+    return b;
+}
+
+} // namespace
+
+void TEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    deselect();
+}
+
+TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmMenu"));
+    setWindowTitle(QStringLiteral("Tervalin Fiyat Kontrolü"));
+    setWindowIcon(glyphs::flask());
+    setFont(windowFont());
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    resize(kClientWidth, kClientHeight);
+
+    IBDB.setSettings(settings);
+    QSTOK = new db::Query(IBDB, QStringLiteral("QSTOK"), this);
+    QSTOK->setSql(statements::productList());
+    QGEN = new db::Query(IBDB, QStringLiteral("QGEN"), this);
+    QLOAD = new db::Query(IBDB, QStringLiteral("QLOAD"), this);
+    QLOAD->setSql(statements::equivalents());
+
+    buildLayout();
+}
+
+TFrmMenu::~TFrmMenu()
+{
+    // The queries close, the transaction is committed and the connection detached.
+    QLOAD->close();
+    QGEN->close();
+    QSTOK->close();
+    delete QLOAD;
+    delete QGEN;
+    delete QSTOK;
+    QLOAD = QGEN = QSTOK = nullptr;
+    IBDB.close();
+}
+
+void TFrmMenu::buildLayout()
+{
+    Bevel1 = new QFrame(this);
+    Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    BClose = speedButton(this, QStringLiteral("Kapa&t"), QStringLiteral("Kapat (Esc)"), glyphs::power(), 5);
+    BClose->setObjectName(QStringLiteral("BClose"));
+    BPrint = speedButton(this, QStringLiteral("Yazdır"), QStringLiteral("Yazdır (F10)"), glyphs::printer(), 70);
+    BPrint->setObjectName(QStringLiteral("BPrint"));
+    RxSpeedButton1 = speedButton(this, QStringLiteral("Hakkında"), QStringLiteral("Program Hakkında"),
+                                 glyphs::pages(), 135, QSize(16, 16));
+    RxSpeedButton1->setObjectName(QStringLiteral("RxSpeedButton1"));
+    BHelp = speedButton(this, QStringLiteral("Yardım"), QStringLiteral("Yardım (F1)"), glyphs::question(), 342);
+    BHelp->setObjectName(QStringLiteral("BHelp"));
+    BHelp->hide();
+    BInfo = speedButton(this, QStringLiteral("Detay"), QStringLiteral("Detay (F7)"), glyphs::cubes(), 407);
+    BInfo->setObjectName(QStringLiteral("BInfo"));
+    BInfo->hide();
+    connect(BClose, &QToolButton::clicked, this, &TFrmMenu::BCloseClick);
+    connect(BPrint, &QToolButton::clicked, this, &TFrmMenu::BPrintClick);
+    connect(RxSpeedButton1, &QToolButton::clicked, this, &TFrmMenu::RxSpeedButton1Click);
+
+    Bevel2 = new QFrame(this);
+    Bevel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    const QFont bold = windowFont(11, true);
+    Label2 = new QLabel(QStringLiteral("Barkod"), this);
+    Label2->setFont(bold);
+    Label2->move(6, 69);
+    Label2->adjustSize();
+    Edit1 = new TEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setFont(bold);
+    Edit1->setMaxLength(13);
+    Edit1->setGeometry(63, 61, 138, 21);
+    Edit1->installEventFilter(this);
+    Label4 = new QLabel(QStringLiteral("Ürün Adı"), this);
+    Label4->setFont(bold);
+    Label4->move(6, 93);
+    Label4->adjustSize();
+    DBLCSTOK = new LookupCombo(this);
+    DBLCSTOK->setObjectName(QStringLiteral("DBLCSTOK"));
+    DBLCSTOK->setFont(bold);
+    DBLCSTOK->setGeometry(63, 85, 325, 21);
+    DBLCSTOK->setListSource(QSTOK, QStringLiteral("SKOD"), QStringLiteral("STOKADI"),
+                            {{QStringLiteral("STOKADI"), QStringLiteral("ÜRÜN ADI"), 100},
+                             {QStringLiteral("BARKOD1"), QStringLiteral("BARKOD"), 100}});
+    DBLCSTOK->onUpdateData = [this](LookupCombo* sender, bool& handled) { DBLCSTOKUpdateData(sender, handled); };
+
+    RxLabel1 = new ShadowLabel(this);
+    RxLabel1->setObjectName(QStringLiteral("RxLabel1"));
+    RxLabel1->setFont(bold);
+    RxLabel1->setText(kDisclaimer);
+    RxLabel1->setTextColor(QColor(255, 0, 0));
+    RxLabel1->setShadowColor(palette().color(QPalette::Highlight));
+    RxLabel1->resize(RxLabel1->sizeHint());
+
+    DAOGrid1 = new DataGrid(this);
+    DAOGrid1->setObjectName(QStringLiteral("DAOGrid1"));
+    using F = GridColumn::Format;
+    m_gridModel = new QueryTableModel(*QLOAD,
+                                      {{QStringLiteral("STOKADI"), QStringLiteral("Ürün Adı"), 281, F::Default},
+                                       {QStringLiteral("PRKFIYAT"), QStringLiteral("Prk.Fiyat"), 90, F::Amount},
+                                       {QStringLiteral("ZAMTAR"), QStringLiteral("Zam Tarihi"), 79, F::Default},
+                                       {QStringLiteral("ISKFIYAT"), QStringLiteral("İskontolu Fiyat"), 90, F::Amount},
+                                       {QStringLiteral("ODEFIYAT"), QStringLiteral("Ödenen Fiyat"), 90, F::Amount},
+                                       {QStringLiteral("FARKFIYAT"), QStringLiteral("Fiyat Farkı"), 90, F::Amount},
+                                       {QStringLiteral("KAMUISK"), QStringLiteral("Kamu Isk %"), 69, F::Amount}},
+                                      this);
+    m_gridModel->cellParams = [this](int row, int column, QColor& font) { DAOGrid1GetCellParams(row, column, font); };
+    DAOGrid1->setQueryModel(m_gridModel);
+
+    Panel1 = new QFrame(this);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setFocusPolicy(Qt::NoFocus);
+    Label1 = new QLabel(QStringLiteral("F6-Bul,   Esc-Kapat,   F10-Yazdır"), Panel1);
+    Label1->setFont(windowFont(13, true));
+    QPalette blue = Label1->palette();
+    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    blue.setColor(QPalette::ButtonText, QColor(0, 0, 255));
+    Label1->setPalette(blue);
+    Label1->setForegroundRole(QPalette::WindowText);
+    Label1->move(4, 4);
+    Label1->adjustSize();
+
+    // Focus order: barcode field, product drop-down, grid, and round again.
+    setTabOrder(Edit1, DBLCSTOK);
+    setTabOrder(DBLCSTOK, DAOGrid1);
+    Edit1->setFocus();
+
+    // Of the function keys only F10 acts through the action list; the others
+    // reach the focused control unchanged.
+    ActionPrint = new QAction(this);
+    ActionPrint->setObjectName(QStringLiteral("ActionPrint"));
+    ActionPrint->setShortcut(Qt::Key_F10);
+    ActionPrint->setShortcutContext(Qt::WindowShortcut);
+    connect(ActionPrint, &QAction::triggered, this, &TFrmMenu::BPrintClick);
+    addAction(ActionPrint);
+
+    Bevel1->lower();
+    Bevel2->lower();
+}
+
+void TFrmMenu::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int w = width();
+    const int h = height();
+    Bevel1->setGeometry(0, 0, w, kToolbarHeight);
+    Bevel2->setGeometry(0, kToolbarHeight, w, kHeaderHeight);
+    RxLabel1->move(w - kDisclaimerRightGap, 55);
+    const int gridTop = kToolbarHeight + kHeaderHeight;
+    DAOGrid1->setGeometry(0, gridTop, w, qMax(0, h - gridTop - kStatusHeight));
+    Panel1->setGeometry(0, h - kStatusHeight, w, kStatusHeight);
+}
+
+void TFrmMenu::centre()
+{
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect desktop = s->geometry();
+    // Before the first showing the frame is not known: the design's frame is
+    // 8 pixels wider and 34 higher than the client area.
+    QSize outer = frameGeometry().size();
+    if (!testAttribute(Qt::WA_WState_Created) || outer == size())
+        outer = size() + QSize(8, 34);
+    move(desktop.x() + qMax(0, (desktop.width() - outer.width()) / 2),
+         desktop.y() + qMax(0, (desktop.height() - outer.height()) / 2));
+}
+
+void TFrmMenu::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    try {
+        FormShow();
+    } catch (...) {
+        TApplication::handleException(std::current_exception());
+    }
+}
+
+bool TFrmMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Edit1) {
+        if (event->type() == QEvent::FocusIn && isLeaveOrEnter(static_cast<QFocusEvent*>(event)))
+            Edit1Enter();
+        else if (event->type() == QEvent::FocusOut && isLeaveOrEnter(static_cast<QFocusEvent*>(event)))
+            Edit1Exit();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrmMenu::FormCreate()
+{
+    FEnterText.clear();
+    if (!IBDB.connected())
+        IBDB.open();
+}
+
+void TFrmMenu::FormShow()
+{
+    ReopenQuery(*QSTOK);
+}
+
+void TFrmMenu::BCloseClick()
+{
+    close();
+}
+
+void TFrmMenu::BPrintClick()
+{
+    if (!QLOAD->isOpen())
+        return;
+}
+
+void TFrmMenu::RxSpeedButton1Click() {}
+
+void TFrmMenu::Edit1Enter()
+{
+    FEnterText = Edit1->text();
+}
+
+void TFrmMenu::Edit1Exit()
+{
+    const QString text = Edit1->text();
+    if (text == FEnterText || isBlank(text))
+        return;
+    const int code = FindProductByBarcode(*QGEN, text);
+    if (code <= 0) {
+        ShowWarning(QStringLiteral("Girilen Barkodda [") + text + QStringLiteral("] Kayıtlı Stok Bulunamadı"));
+        return;
+    }
+    DBLCSTOK->setValue(code);
+}
+
+void TFrmMenu::DBLCSTOKUpdateData(LookupCombo*, bool&)
+{
+    EnsureLookupValue(*DBLCSTOK, false);
+    if (DBLCSTOK->value().isNull())
+        return;
+    LoadEquivalents(DBLCSTOK->value().toInt());
+    // The chosen product is the product list's current row.
+    const int row = QSTOK->currentRow();
+    const QString b1 = QSTOK->asString(row, QSTOK->field(QStringLiteral("BARKOD1")));
+    const QString b2 = QSTOK->asString(row, QSTOK->field(QStringLiteral("BARKOD2")));
+    Edit1->setText(syncedBarcode(Edit1->text(), b1, b2));
+}
+
+void TFrmMenu::LoadEquivalents(int code)
+{
+    QLOAD->close();
+    QLOAD->setFirstParam(qint32(code));
+    QLOAD->open();
+}
+
+void TFrmMenu::DAOGrid1GetCellParams(int row, int, QColor& AFont)
+{
+    const int col = QLOAD->fieldIndex(QStringLiteral("FARKFIYAT"));
+    AFont = formats::rowColour(col < 0 ? 0.0 : QLOAD->asDouble(row, col));
+}
+
+} // namespace tervalin

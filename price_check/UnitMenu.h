@@ -1,0 +1,96 @@
+#pragma once
+
+#include "db/Connection.h"
+
+#include <QLineEdit>
+#include <QWidget>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QToolButton;
+
+namespace tervalin {
+
+namespace db {
+class Query;
+}
+class DataGrid;
+class LookupCombo;
+class QueryTableModel;
+class ShadowLabel;
+
+// The barcode field: its text is not selected when it gets the focus.
+class TEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+};
+
+// The main window "Tervalin Fiyat Kontrolü": the barcode field and the product
+// drop-down choose a product, the grid lists its equivalents.
+class TFrmMenu : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent = nullptr);
+    ~TFrmMenu() override;
+
+    // Components
+    db::Connection IBDB;
+    db::Query* QSTOK = nullptr;
+    db::Query* QGEN = nullptr;
+    db::Query* QLOAD = nullptr;
+
+    // Controls
+    QFrame* Bevel1 = nullptr;
+    QToolButton* BClose = nullptr;
+    QToolButton* BPrint = nullptr;
+    QToolButton* RxSpeedButton1 = nullptr;
+    QToolButton* BHelp = nullptr;
+    QToolButton* BInfo = nullptr;
+    QFrame* Bevel2 = nullptr;
+    QLabel* Label2 = nullptr;
+    TEdit* Edit1 = nullptr;
+    QLabel* Label4 = nullptr;
+    LookupCombo* DBLCSTOK = nullptr;
+    ShadowLabel* RxLabel1 = nullptr;
+    DataGrid* DAOGrid1 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QAction* ActionPrint = nullptr;
+
+    // The barcode field's text when it last got the focus.
+    QString FEnterText;
+
+    // Handlers
+    void FormCreate();
+    void FormShow();
+    void BCloseClick();
+    void BPrintClick();
+    void RxSpeedButton1Click();
+    void Edit1Enter();
+    void Edit1Exit();
+    void DBLCSTOKUpdateData(LookupCombo* Sender, bool& Handled);
+    void DAOGrid1GetCellParams(int row, int column, QColor& AFont);
+
+    void LoadEquivalents(int code);
+
+    // Places the window in the middle of the desktop.
+    void centre();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout();
+    QueryTableModel* m_gridModel = nullptr;
+};
+
+} // namespace tervalin

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+namespace tervalin {
+
+// Every failure that reaches the user is one of these: the message is the text
+// the user reads in the error box.
+class Error : public std::exception
+{
+public:
+    explicit Error(QString message) : m_message(std::move(message)), m_utf8(m_message.toStdString()) {}
+    const QString& message() const noexcept { return m_message; }
+    const char* what() const noexcept override { return m_utf8.c_str(); }
+
+private:
+    QString m_message;
+    std::string m_utf8;
+};
+
+// A failure reported by the database client library; the message is the
+// library's own text.
+class DbError : public Error
+{
+public:
+    DbError(QString message, long code) : Error(std::move(message)), m_code(code) {}
+    // The first ISC error code of the status vector (0 when the failure is our own).
+    long code() const noexcept { return m_code; }
+
+private:
+    long m_code;
+};
+
+// Ends an operation without telling the user anything.
+class SilentAbort : public std::exception
+{
+public:
+    const char* what() const noexcept override { return "abort"; }
+};
+
+// The text of the error box: the message, with "." appended when the message is
+// not empty and its last character sorts after ".".
+QString errorBoxText(const QString& message);
+
+} // namespace tervalin

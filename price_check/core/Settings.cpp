@@ -1,0 +1,31 @@
+#include "Settings.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace tervalin::settings {
+
+QString defaultDatabaseName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:\\KORVECZ\\DATABASE\\KORV_TERVALIN.FDB");
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/KORV_TERVALIN.FDB");
+#endif
+}
+
+db::ConnectionSettings readConnectionSettings(QSettings& store)
+{
+    store.beginGroup(QLatin1String(kGroup));
+    db::ConnectionSettings s;
+    s.databaseName = store.value(QLatin1String(kName), defaultDatabaseName()).toString();
+    s.userName = store.value(QLatin1String(kUserName), QStringLiteral("SYSDBA")).toString();
+    s.characterSet = store.value(QLatin1String(kCharacterSet), QStringLiteral("WIN1254")).toString();
+    s.sweepInterval = store.value(QLatin1String(kSweepInterval), 20000).toInt();
+    s.forcedWrites = store.value(QLatin1String(kForcedWrites), 1).toInt();
+    store.endGroup();
+    return s;
+}
+
+} // namespace tervalin::settings

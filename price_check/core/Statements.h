@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// The program's statements against the price database, each kept in one place.
+namespace tervalin::statements {
+
+// The product list behind the product drop-down.
+inline QString productList()
+{
+    return QStringLiteral("SELECT SKOD, STOKADI, BARKOD1, BARKOD2 FROM STOK\nORDER BY STOKADI");
+}
+
+// String resource 64971: the barcode lookup. A barcode may be any product's
+// first or second barcode; the lowest product code wins.
+inline constexpr int kBarcodeLookupId = 64971;
+inline QString barcodeLookup()
+{
+    return QStringLiteral("SELECT SKOD FROM STOK WHERE (BARKOD1 = :BARKOD) OR (BARKOD2 = :BARKOD) ORDER BY SKOD");
+}
+
+// The equivalents of one product, by price difference then retail price.
+inline QString equivalents()
+{
+    return QStringLiteral("SELECT * FROM STOK_KAMU_GRUP_FIYAT(:SKOD)\nORDER BY FARKFIYAT, PRKFIYAT");
+}
+
+} // namespace tervalin::statements

@@ -1,0 +1,59 @@
+#include "Charset.h"
+
+#include <iconv.h>
+
+#include <array>
+
+namespace tervalin::db {
+namespace {
+
+// Built with iconv from the system's own WINDOWS-1254 table: one conversion per
+// byte value at first use, then a plain lookup per character. Bytes that the
+// code page leaves undefined become U+FFFD.
+const std::array<char16_t, 256>& win1254Table()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (unsigned i = 0; i < 128; ++i)
+            t[i] = char16_t(i);
+        iconv_t cd = iconv_open("UTF-16LE", "WINDOWS-1254");
+        for (unsigned i = 128; i < 256; ++i) {
+            t[i] = u'\uFFFD';
+            if (cd == iconv_t(-1))
+                continue;
+            char in = char(i);
+            char out[4] = {};
+            char* inp = &in;
+            char* outp = out;
+            size_t inLeft = 1, outLeft = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &inp, &inLeft, &outp, &outLeft) != size_t(-1) && outLeft == 2)
+                t[i] = char16_t(uchar(out[0]) | (uchar(out[1]) << 8));
+        }
+        if (cd != iconv_t(-1))
+            iconv_close(cd);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+QString decodeWin1254(std::string_view bytes)
+{
+    const auto& table = win1254Table();
+    QString result(qsizetype(bytes.size()), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(result.data());
+    for (unsigned char c : bytes)
+        *out++ = table[c];
+    return result;
+}
+
+QString decodeText(std::string_view bytes, unsigned charsetId)
+{
+    if (charsetId == CsUtf8 || charsetId == CsUnicodeFss)
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    return decodeWin1254(bytes);
+}
+
+} // namespace tervalin::db

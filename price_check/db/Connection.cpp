@@ -1,0 +1,201 @@
+#include "Connection.h"
+
+#include "core/Errors.h"
+
+#include <firebird/Interface.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+using namespace Firebird;
+
+namespace tervalin::db {
+
+IMaster* master()
+{
+    static IMaster* m = fb_get_master_interface();
+    return m;
+}
+
+IUtil* util()
+{
+    static IUtil* u = master()->getUtilInterface();
+    return u;
+}
+
+QString statusText(const IStatus* status)
+{
+    char buffer[4096] = {};
+    util()->formatStatus(buffer, sizeof buffer - 1, const_cast<IStatus*>(status));
+    return QString::fromLocal8Bit(buffer).trimmed();
+}
+
+long statusCode(const IStatus* status)
+{
+    const intptr_t* v = const_cast<IStatus*>(status)->getErrors();
+    return (v && v[0] == isc_arg_gds) ? long(v[1]) : 0;
+}
+
+namespace {
+
+struct StatusDeleter
+{
+    void operator()(IStatus* s) const { s->dispose(); }
+};
+
+[[noreturn]] void rethrow(const FbException& e)
+{
+    throw DbError(statusText(e.getStatus()), statusCode(e.getStatus()));
+}
+
+} // namespace
+
+void prepareEmbeddedEngine()
+{
+#ifdef Q_OS_UNIX
+    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK") || geteuid() == 0)
+        return;
+    // The system lock folder belongs to the firebird group; a user outside it
+    // gets "operating system directive access failed". A private folder works
+    // for the user's own database files.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    const QString lockDir = base + QStringLiteral("/firebird-lock");
+    QDir().mkpath(lockDir);
+    QFile::setPermissions(lockDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(lockDir));
+#endif
+}
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::setSettings(ConnectionSettings settings)
+{
+    m_settings = std::move(settings);
+}
+
+void Connection::open()
+{
+    if (m_attachment)
+        return;
+    std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
+    ThrowStatusWrapper st(statusHolder.get());
+    IXpbBuilder* dpb = nullptr;
+    try {
+        dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&st, isc_dpb_user_name, m_settings.userName.toUtf8().constData());
+        if (!m_settings.password.isEmpty())
+            dpb->insertString(&st, isc_dpb_password, m_settings.password.toUtf8().constData());
+        dpb->insertString(&st, isc_dpb_lc_ctype, m_settings.characterSet.toUtf8().constData());
+        dpb->insertInt(&st, isc_dpb_sweep_interval, m_settings.sweepInterval);
+        dpb->insertInt(&st, isc_dpb_force_write, m_settings.forcedWrites);
+        IProvider* provider = master()->getDispatcher();
+        try {
+            m_attachment = provider->attachDatabase(&st, QFile::encodeName(m_settings.databaseName).constData(),
+                                                    dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        } catch (...) {
+            provider->release();
+            throw;
+        }
+        provider->release();
+        dpb->dispose();
+        dpb = nullptr;
+    } catch (const FbException& e) {
+        if (dpb)
+            dpb->dispose();
+        rethrow(e);
+    }
+    ++m_generation;
+}
+
+void Connection::ensureOpen()
+{
+    if (!m_attachment)
+        open();
+}
+
+ITransaction* Connection::transaction()
+{
+    ensureOpen();
+    if (m_transaction)
+        return m_transaction;
+    std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
+    ThrowStatusWrapper st(statusHolder.get());
+    IXpbBuilder* tpb = nullptr;
+    try {
+        tpb = util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(&st, isc_tpb_read_committed);
+        tpb->insertTag(&st, isc_tpb_rec_version);
+        tpb->insertTag(&st, isc_tpb_nowait);
+        // The program never writes: a read-only read-committed transaction held
+        // open all day does not hold back garbage collection on a shared server.
+        tpb->insertTag(&st, isc_tpb_read);
+        m_transaction = m_attachment->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+        tpb->dispose();
+    } catch (const FbException& e) {
+        if (tpb)
+            tpb->dispose();
+        dropIfDead();
+        rethrow(e);
+    }
+    return m_transaction;
+}
+
+void Connection::close() noexcept
+{
+    if (!m_attachment)
+        return;
+    std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
+    CheckStatusWrapper st(statusHolder.get());
+    if (m_transaction) {
+        m_transaction->commit(&st);
+        if (st.getState() & IStatus::STATE_ERRORS) {
+            st.init();
+            m_transaction->rollback(&st);
+            if (st.getState() & IStatus::STATE_ERRORS)
+                m_transaction->release();
+        }
+        m_transaction = nullptr;
+    }
+    st.init();
+    m_attachment->detach(&st);
+    if (st.getState() & IStatus::STATE_ERRORS)
+        m_attachment->release();
+    m_attachment = nullptr;
+}
+
+void Connection::dropIfDead() noexcept
+{
+    if (!m_attachment)
+        return;
+    std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
+    CheckStatusWrapper st(statusHolder.get());
+    m_attachment->ping(&st);
+    if (st.getState() & IStatus::STATE_ERRORS)
+        dropHandles();
+}
+
+void Connection::dropHandles() noexcept
+{
+    // The server is gone: the handles can only be released, not ended.
+    if (m_transaction)
+        m_transaction->release();
+    m_transaction = nullptr;
+    m_attachment->release();
+    m_attachment = nullptr;
+}
+
+} // namespace tervalin::db

@@ -1,0 +1,482 @@
+#include "Query.h"
+
+#include "Charset.h"
+#include "Connection.h"
+#include "NamedParams.h"
+#include "core/Errors.h"
+
+#include <firebird/Interface.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace Firebird;
+
+namespace tervalin::db {
+namespace {
+
+struct StatusHolder
+{
+    IStatus* status = master()->getStatus();
+    ~StatusHolder() { status->dispose(); }
+};
+
+// Releases what a failed call leaves behind: an open cursor left unreleased
+// after an error makes later opens fail with "Cursor is already open".
+template <class T> struct Released
+{
+    T* p = nullptr;
+    ~Released()
+    {
+        if (p)
+            p->release();
+    }
+};
+
+// Days from the Julian day epoch to Firebird's date epoch, 17 November 1858.
+constexpr std::int64_t kIscDateEpochJd = 2400001;
+constexpr std::int64_t kMsPerDay = 86400000;
+
+template <class Int> Int readAt(const unsigned char* p)
+{
+    Int v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class Int> void writeAt(unsigned char* p, Int v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+double pow10(int scale)
+{
+    static const double table[] = {1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9};
+    return (scale <= 0 && scale > -10) ? table[-scale] : std::pow(10.0, scale);
+}
+
+} // namespace
+
+Query::Query(Connection& connection, QString name, QObject* parent)
+    : QObject(parent), m_connection(connection), m_name(std::move(name))
+{
+}
+
+Query::~Query()
+{
+    releaseStatement();
+}
+
+void Query::setSql(const QString& sql)
+{
+    close();
+    if (sql == m_sql)
+        return;
+    releaseStatement();
+    m_sql = sql;
+    PositionalSql p = toPositional(sql);
+    m_positionalSql = p.sql;
+    m_paramNames = p.names;
+    m_params.assign(size_t(m_paramNames.size()), QVariant());
+}
+
+void Query::setParam(const QString& name, const QVariant& value)
+{
+    const QString upper = name.toUpper();
+    bool found = false;
+    for (qsizetype i = 0; i < m_paramNames.size(); ++i) {
+        if (m_paramNames[i] == upper) {
+            m_params[size_t(i)] = value;
+            found = true;
+        }
+    }
+    if (!found)
+        throw DbError(QStringLiteral("%1: Parameter '%2' not found").arg(m_name, name), 0);
+}
+
+void Query::setFirstParam(const QVariant& value)
+{
+    if (m_paramNames.isEmpty())
+        throw DbError(QStringLiteral("%1: Parameter index out of range").arg(m_name), 0);
+    setParam(m_paramNames.front(), value);
+}
+
+void Query::releaseStatement() noexcept
+{
+    if (!m_statement)
+        return;
+    if (m_statementGeneration == m_connection.generation() && m_connection.connected()) {
+        StatusHolder h;
+        CheckStatusWrapper st(h.status);
+        m_statement->free(&st);
+        if (!(st.getState() & IStatus::STATE_ERRORS)) {
+            m_statement = nullptr;
+            return;
+        }
+    }
+    m_statement->release();
+    m_statement = nullptr;
+}
+
+void Query::prepare()
+{
+    if (m_statement && m_statementGeneration == m_connection.generation())
+        return;
+    releaseStatement();
+    ITransaction* tra = m_connection.transaction();
+    StatusHolder h;
+    ThrowStatusWrapper st(h.status);
+    const QByteArray text = m_positionalSql.toUtf8();
+    m_statement = m_connection.attachment()->prepare(&st, tra, 0, text.constData(), SQL_DIALECT_V6,
+                                                     IStatement::PREPARE_PREFETCH_METADATA);
+    m_statementGeneration = m_connection.generation();
+}
+
+void Query::open()
+{
+    if (m_open)
+        return;
+    try {
+        m_connection.ensureOpen();
+        prepare();
+        fetchAll();
+    } catch (const FbException& e) {
+        const QString text = statusText(e.getStatus());
+        const long code = statusCode(e.getStatus());
+        m_connection.dropIfDead();
+        throw DbError(text, code);
+    } catch (const DbError&) {
+        m_connection.dropIfDead();
+        throw;
+    }
+    m_open = true;
+    m_eof = m_rowCount == 0;
+    m_current = m_rowCount > 0 ? 0 : -1;
+    emit opened();
+    emit currentRowChanged(m_current);
+}
+
+void Query::fetchAll()
+{
+    StatusHolder h;
+    ThrowStatusWrapper st(h.status);
+    ITransaction* tra = m_connection.transaction();
+
+    // Input message: every parameter travels in the type of its bound value and
+    // the server converts it, so text goes as UTF-8 and a character that the
+    // connection's character set cannot carry is refused by the server itself.
+    Released<IMessageMetadata> inMeta;
+    std::vector<unsigned char> inBuf;
+    std::vector<QByteArray> texts(m_params.size());
+    if (!m_params.empty()) {
+        Released<IMessageMetadata> declared{m_statement->getInputMetadata(&st)};
+        Released<IMetadataBuilder> builder{declared.p->getBuilder(&st)};
+        for (unsigned i = 0; i < m_params.size(); ++i) {
+            const QVariant& v = m_params[i];
+            switch (v.typeId()) {
+            case QMetaType::UnknownType:
+                break; // null: the declared type stays
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                builder.p->setType(&st, i, SQL_LONG + 1);
+                builder.p->setLength(&st, i, 4);
+                builder.p->setScale(&st, i, 0);
+                break;
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+                builder.p->setType(&st, i, SQL_INT64 + 1);
+                builder.p->setLength(&st, i, 8);
+                builder.p->setScale(&st, i, 0);
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                builder.p->setType(&st, i, SQL_DOUBLE + 1);
+                builder.p->setLength(&st, i, 8);
+                builder.p->setScale(&st, i, 0);
+                break;
+            case QMetaType::QDate:
+                builder.p->setType(&st, i, SQL_TYPE_DATE + 1);
+                builder.p->setLength(&st, i, 4);
+                builder.p->setScale(&st, i, 0);
+                break;
+            default:
+                texts[i] = v.toString().toUtf8();
+                builder.p->setType(&st, i, SQL_VARYING + 1);
+                builder.p->setCharSet(&st, i, CsUtf8);
+                builder.p->setLength(&st, i, unsigned(std::max<qsizetype>(texts[i].size(), 1)));
+                builder.p->setScale(&st, i, 0);
+                break;
+            }
+        }
+        inMeta.p = builder.p->getMetadata(&st);
+        inBuf.assign(inMeta.p->getMessageLength(&st), 0);
+        for (unsigned i = 0; i < m_params.size(); ++i) {
+            unsigned char* data = inBuf.data() + inMeta.p->getOffset(&st, i);
+            const QVariant& v = m_params[i];
+            writeAt<short>(inBuf.data() + inMeta.p->getNullOffset(&st, i), v.isNull() ? -1 : 0);
+            if (v.isNull())
+                continue;
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                writeAt<ISC_LONG>(data, ISC_LONG(v.toInt()));
+                break;
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+                writeAt<ISC_INT64>(data, ISC_INT64(v.toLongLong()));
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                writeAt<double>(data, v.toDouble());
+                break;
+            case QMetaType::QDate:
+                writeAt<ISC_DATE>(data, ISC_DATE(v.toDate().toJulianDay() - kIscDateEpochJd));
+                break;
+            default:
+                writeAt<unsigned short>(data, (unsigned short)texts[i].size());
+                std::memcpy(data + 2, texts[i].constData(), size_t(texts[i].size()));
+                break;
+            }
+        }
+    }
+
+    Released<IMessageMetadata> outMeta{m_statement->getOutputMetadata(&st)};
+    const unsigned count = outMeta.p->getCount(&st);
+    struct Layout
+    {
+        unsigned type, offset, nullOffset, length;
+    };
+    std::vector<Layout> layout(count);
+    m_columns.assign(count, Column());
+    for (unsigned i = 0; i < count; ++i) {
+        Column& c = m_columns[i];
+        const char* alias = outMeta.p->getAlias(&st, i);
+        c.name = QString::fromUtf8(alias && *alias ? alias : outMeta.p->getField(&st, i));
+        const unsigned type = outMeta.p->getType(&st, i) & ~1u;
+        c.scale = outMeta.p->getScale(&st, i);
+        c.charset = outMeta.p->getCharSet(&st, i);
+        layout[i] = {type, outMeta.p->getOffset(&st, i), outMeta.p->getNullOffset(&st, i),
+                     outMeta.p->getLength(&st, i)};
+        switch (type) {
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64:
+            c.type = c.scale < 0 ? FieldType::Numeric : FieldType::Integer;
+            break;
+        case SQL_BOOLEAN:
+            c.type = FieldType::Integer;
+            break;
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+            c.type = FieldType::Float;
+            break;
+        case SQL_TEXT:
+        case SQL_VARYING:
+            c.type = FieldType::Text;
+            break;
+        case SQL_TYPE_DATE:
+            c.type = FieldType::Date;
+            break;
+        case SQL_TYPE_TIME:
+            c.type = FieldType::Time;
+            break;
+        case SQL_TIMESTAMP:
+            c.type = FieldType::Timestamp;
+            break;
+        default:
+            c.type = FieldType::Other;
+            break;
+        }
+    }
+    std::vector<unsigned char> outBuf(outMeta.p->getMessageLength(&st));
+
+    m_rowCount = 0;
+    Released<IResultSet> rs;
+    rs.p = m_statement->openCursor(&st, tra, inMeta.p, inMeta.p ? inBuf.data() : nullptr, outMeta.p, 0);
+    const unsigned char* row = outBuf.data();
+    while (rs.p->fetchNext(&st, outBuf.data()) == IStatus::RESULT_OK) {
+        for (unsigned i = 0; i < count; ++i) {
+            Column& c = m_columns[i];
+            const Layout& l = layout[i];
+            const bool null = readAt<short>(row + l.nullOffset) != 0;
+            c.nulls.push_back(null ? 1 : 0);
+            const unsigned char* d = row + l.offset;
+            switch (c.type) {
+            case FieldType::Integer:
+            case FieldType::Numeric: {
+                std::int64_t v = 0;
+                if (!null) {
+                    switch (l.type) {
+                    case SQL_SHORT: v = readAt<short>(d); break;
+                    case SQL_LONG: v = readAt<ISC_LONG>(d); break;
+                    case SQL_BOOLEAN: v = *d; break;
+                    default: v = readAt<ISC_INT64>(d); break;
+                    }
+                }
+                c.ints.push_back(v);
+                break;
+            }
+            case FieldType::Float:
+                c.floats.push_back(null ? 0.0 : (l.type == SQL_FLOAT ? double(readAt<float>(d)) : readAt<double>(d)));
+                break;
+            case FieldType::Text:
+                if (null) {
+                    c.texts.emplace_back();
+                } else if (l.type == SQL_VARYING) {
+                    const auto len = readAt<unsigned short>(d);
+                    c.texts.push_back(decodeText({reinterpret_cast<const char*>(d + 2), len}, c.charset));
+                } else {
+                    c.texts.push_back(decodeText({reinterpret_cast<const char*>(d), l.length}, c.charset));
+                }
+                break;
+            case FieldType::Date:
+                c.ints.push_back(null ? 0 : std::int64_t(readAt<ISC_DATE>(d)) + kIscDateEpochJd);
+                break;
+            case FieldType::Time:
+                c.ints.push_back(null ? 0 : std::int64_t(readAt<ISC_TIME>(d)) / 10);
+                break;
+            case FieldType::Timestamp: {
+                std::int64_t ms = 0;
+                if (!null) {
+                    const auto date = std::int64_t(readAt<ISC_DATE>(d)) + kIscDateEpochJd;
+                    const auto time = std::int64_t(readAt<ISC_TIME>(d + 4)) / 10;
+                    ms = (date - QDate(1970, 1, 1).toJulianDay()) * kMsPerDay + time;
+                }
+                c.ints.push_back(ms);
+                break;
+            }
+            case FieldType::Other:
+                c.ints.push_back(0);
+                c.nulls.back() = 1;
+                break;
+            }
+        }
+        ++m_rowCount;
+    }
+    rs.p->close(&st);
+    rs.p = nullptr;
+}
+
+void Query::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_columns.clear();
+    m_rowCount = 0;
+    m_current = -1;
+    m_eof = true;
+    emit closed();
+}
+
+void Query::setCurrentRow(int row)
+{
+    if (row < -1 || row >= m_rowCount)
+        row = m_rowCount > 0 ? m_rowCount - 1 : -1;
+    m_eof = m_rowCount == 0;
+    if (row == m_current)
+        return;
+    m_current = row;
+    emit currentRowChanged(m_current);
+}
+
+void Query::next()
+{
+    if (m_current + 1 < m_rowCount) {
+        setCurrentRow(m_current + 1);
+    } else {
+        m_eof = true;
+    }
+}
+
+int Query::fieldIndex(const QString& name) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+int Query::field(const QString& name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw DbError(QStringLiteral("%1: Field '%2' not found").arg(m_name, name), 0);
+    return index;
+}
+
+QVariant Query::value(int row, int col) const
+{
+    if (row < 0 || row >= m_rowCount)
+        return {};
+    const Column& c = m_columns[size_t(col)];
+    if (c.nulls[size_t(row)])
+        return {};
+    switch (c.type) {
+    case FieldType::Integer: return QVariant::fromValue<qlonglong>(c.ints[size_t(row)]);
+    case FieldType::Numeric: return double(c.ints[size_t(row)]) * pow10(c.scale);
+    case FieldType::Float: return c.floats[size_t(row)];
+    case FieldType::Text: return c.texts[size_t(row)];
+    case FieldType::Date: return QDate::fromJulianDay(c.ints[size_t(row)]);
+    case FieldType::Time: return QTime::fromMSecsSinceStartOfDay(int(c.ints[size_t(row)]));
+    case FieldType::Timestamp: return QDateTime::fromMSecsSinceEpoch(c.ints[size_t(row)], Qt::UTC);
+    case FieldType::Other: return {};
+    }
+    return {};
+}
+
+std::int64_t Query::asInteger(int row, int col) const
+{
+    if (row < 0 || row >= m_rowCount || isNull(row, col))
+        return 0;
+    const Column& c = m_columns[size_t(col)];
+    switch (c.type) {
+    case FieldType::Integer: return c.ints[size_t(row)];
+    case FieldType::Numeric: return std::llround(double(c.ints[size_t(row)]) * pow10(c.scale));
+    case FieldType::Float: return std::llround(c.floats[size_t(row)]);
+    case FieldType::Text: return c.texts[size_t(row)].trimmed().toLongLong();
+    default: return c.ints[size_t(row)];
+    }
+}
+
+double Query::asDouble(int row, int col) const
+{
+    if (row < 0 || row >= m_rowCount || isNull(row, col))
+        return 0.0;
+    const Column& c = m_columns[size_t(col)];
+    switch (c.type) {
+    case FieldType::Integer: return double(c.ints[size_t(row)]);
+    case FieldType::Numeric: return double(c.ints[size_t(row)]) * pow10(c.scale);
+    case FieldType::Float: return c.floats[size_t(row)];
+    case FieldType::Text: return c.texts[size_t(row)].trimmed().toDouble();
+    default: return double(c.ints[size_t(row)]);
+    }
+}
+
+QString Query::asString(int row, int col) const
+{
+    if (row < 0 || row >= m_rowCount || isNull(row, col))
+        return {};
+    const Column& c = m_columns[size_t(col)];
+    if (c.type == FieldType::Text)
+        return c.texts[size_t(row)];
+    return value(row, col).toString();
+}
+
+int Query::locate(int col, std::int64_t key) const
+{
+    const Column& c = m_columns[size_t(col)];
+    for (int r = 0; r < m_rowCount; ++r)
+        if (!c.nulls[size_t(r)] && c.ints[size_t(r)] == key)
+            return r;
+    return -1;
+}
+
+} // namespace tervalin::db

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QTimeZone>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Firebird {
+class IStatement;
+}
+
+namespace tervalin::db {
+
+class Connection;
+
+enum class FieldType { Integer, Numeric, Float, Text, Date, Time, Timestamp, Other };
+
+// One column of a buffered result: values are kept per column, so a large
+// product list costs one small value per cell.
+struct Column
+{
+    QString name;
+    FieldType type = FieldType::Other;
+    int scale = 0; // Numeric: the value is ints[row] * 10^scale
+    unsigned charset = 0;
+    std::vector<std::int64_t> ints; // Integer, Numeric, Date (Julian day), Time (ms), Timestamp (ms since epoch)
+    std::vector<double> floats;
+    std::vector<QString> texts;
+    std::vector<char> nulls;
+};
+
+// A select statement with named parameters and its whole result held in
+// memory with a current row, like a client-side data set. Statements run in the
+// connection's one transaction. Every failure throws DbError with the client
+// library's text.
+class Query : public QObject
+{
+    Q_OBJECT
+public:
+    Query(Connection& connection, QString name, QObject* parent = nullptr);
+    ~Query() override;
+
+    const QString& name() const { return m_name; }
+
+    // Setting the text closes the query.
+    void setSql(const QString& sql);
+    const QString& sql() const { return m_sql; }
+    const QStringList& paramNames() const { return m_paramNames; }
+
+    // Binds every position of the named parameter. A QString goes as text, an
+    // int as a 32-bit integer; the server converts to the declared type.
+    void setParam(const QString& name, const QVariant& value);
+    // Binds the first parameter, whatever its name.
+    void setFirstParam(const QVariant& value);
+
+    bool isOpen() const { return m_open; }
+    void open();
+    void close();
+
+    int recordCount() const { return m_rowCount; }
+    // The current row: 0-based, -1 when closed or empty.
+    int currentRow() const { return m_current; }
+    // The record number as users count: 1 for the first row, 0 when there is none.
+    int recNo() const { return m_current + 1; }
+    void setCurrentRow(int row);
+    void first() { setCurrentRow(m_rowCount > 0 ? 0 : -1); }
+    void last() { setCurrentRow(m_rowCount - 1); }
+    // Moves on; past the last row eof() becomes true and the last row stays current.
+    void next();
+    bool eof() const { return m_eof; }
+
+    int columnCount() const { return int(m_columns.size()); }
+    const Column& column(int index) const { return m_columns[size_t(index)]; }
+    // -1 when the result has no column of that name.
+    int fieldIndex(const QString& name) const;
+    // As fieldIndex, but a missing column is an error.
+    int field(const QString& name) const;
+
+    bool isNull(int row, int col) const { return m_columns[size_t(col)].nulls[size_t(row)] != 0; }
+    QVariant value(int row, int col) const;
+    // Null reads as 0 or empty text.
+    std::int64_t asInteger(int row, int col) const;
+    double asDouble(int row, int col) const;
+    QString asString(int row, int col) const;
+
+    // The same, on the current row, by column name.
+    QVariant value(const QString& name) const { return value(m_current, field(name)); }
+    std::int64_t asInteger(const QString& name) const { return asInteger(m_current, field(name)); }
+    double asDouble(const QString& name) const { return asDouble(m_current, field(name)); }
+    QString asString(const QString& name) const { return asString(m_current, field(name)); }
+
+    // Finds the first row whose column holds the integer; -1 when none does.
+    int locate(int col, std::int64_t key) const;
+
+signals:
+    void opened();
+    void closed();
+    void currentRowChanged(int row);
+
+private:
+    void prepare();
+    void releaseStatement() noexcept;
+    void fetchAll();
+
+    Connection& m_connection;
+    QString m_name;
+    QString m_sql;
+    QString m_positionalSql;
+    QStringList m_paramNames;
+    std::vector<QVariant> m_params;
+    Firebird::IStatement* m_statement = nullptr;
+    std::uint64_t m_statementGeneration = 0;
+    std::vector<Column> m_columns;
+    int m_rowCount = 0;
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_open = false;
+};
+
+} // namespace tervalin::db

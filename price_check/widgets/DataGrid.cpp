@@ -1,0 +1,160 @@
+#include "DataGrid.h"
+
+#include "Application.h"
+#include "core/Formats.h"
+#include "db/Query.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+namespace tervalin {
+
+QueryTableModel::QueryTableModel(db::Query& query, std::vector<GridColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), m_query(query), m_columns(std::move(columns))
+{
+    connect(&m_query, &db::Query::opened, this, &QueryTableModel::reset);
+    connect(&m_query, &db::Query::closed, this, &QueryTableModel::reset);
+    connect(&m_query, &db::Query::currentRowChanged, this, [this](int row) {
+        const int old = m_indicatorRow;
+        m_indicatorRow = row;
+        if (old >= 0 && old < rowCount())
+            emit headerDataChanged(Qt::Vertical, old, old);
+        if (row >= 0)
+            emit headerDataChanged(Qt::Vertical, row, row);
+    });
+    reset();
+}
+
+void QueryTableModel::reset()
+{
+    beginResetModel();
+    m_fieldIndex.clear();
+    for (const GridColumn& c : m_columns)
+        m_fieldIndex.push_back(m_query.isOpen() ? m_query.fieldIndex(c.field) : -1);
+    m_indicatorRow = m_query.currentRow();
+    endResetModel();
+}
+
+int QueryTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_query.isOpen() ? 0 : m_query.recordCount();
+}
+
+int QueryTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant QueryTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int field = m_fieldIndex[size_t(index.column())];
+    const GridColumn& column = m_columns[size_t(index.column())];
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (field < 0)
+            return {};
+        const int row = index.row();
+        if (column.format == GridColumn::Format::Amount)
+            return m_query.isNull(row, field) ? QString() : formats::amount(m_query.asDouble(row, field));
+        const QVariant v = m_query.value(row, field);
+        if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+            return formats::date(v);
+        if (v.typeId() == QMetaType::Double)
+            return QLocale().toString(v.toDouble());
+        return v.toString();
+    }
+    case Qt::TextAlignmentRole: {
+        if (field < 0)
+            return {};
+        const auto type = m_query.column(field).type;
+        const bool number = type == db::FieldType::Integer || type == db::FieldType::Numeric ||
+                            type == db::FieldType::Float;
+        return int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
+    case Qt::ForegroundRole: {
+        if (!cellParams)
+            return {};
+        QColor font = QApplication::palette().color(QPalette::WindowText);
+        cellParams(index.row(), index.column(), font);
+        return font;
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= int(m_columns.size()))
+            return {};
+        if (role == Qt::DisplayRole)
+            return m_columns[size_t(section)].title;
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+        return {};
+    }
+    if (role == Qt::DisplayRole)
+        return section == m_indicatorRow ? QStringLiteral("\u25B6") : QString();
+    return {};
+}
+
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
+{
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setTabKeyNavigation(true);
+    setShowGrid(true);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setFont(windowFont(11, true));
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setStretchLastSection(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(17);
+    verticalHeader()->setMinimumSectionSize(17);
+    verticalHeader()->setFixedWidth(12);
+    verticalHeader()->setHighlightSections(false);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    QFont indicator = windowFont(7);
+    verticalHeader()->setFont(indicator);
+    setFont(windowFont(11, true));
+}
+
+void DataGrid::setQueryModel(QueryTableModel* model)
+{
+    m_model = model;
+    setModel(model);
+    for (size_t i = 0; i < model->columns().size(); ++i)
+        setColumnWidth(int(i), model->columns()[i].width);
+    db::Query& query = model->query();
+    connect(model, &QAbstractItemModel::modelReset, this, [this, &query] { followQuery(query.currentRow()); });
+    connect(&query, &db::Query::currentRowChanged, this, &DataGrid::followQuery);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this, &query](const QModelIndex& current) {
+                if (!m_syncing && current.isValid())
+                    query.setCurrentRow(current.row());
+            });
+}
+
+void DataGrid::followQuery(int row)
+{
+    if (!m_model)
+        return;
+    m_syncing = true;
+    if (row >= 0 && row < m_model->rowCount()) {
+        const QModelIndex index = m_model->index(row, qMax(0, currentIndex().column()));
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+    } else {
+        selectionModel()->clear();
+    }
+    m_syncing = false;
+}
+
+} // namespace tervalin

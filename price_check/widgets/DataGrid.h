@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QTableView>
+
+#include <functional>
+#include <vector>
+
+namespace tervalin::db {
+class Query;
+}
+
+namespace tervalin {
+
+// One column of a data grid: the query's column, its title, width in pixels
+// and how its values are shown.
+struct GridColumn
+{
+    enum class Format { Default, Amount };
+    QString field;
+    QString title;
+    int width = 64;
+    Format format = Format::Default;
+};
+
+// A read-only table model over a query. The grid and the query share one
+// current row: moving either moves the other.
+class QueryTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    QueryTableModel(db::Query& query, std::vector<GridColumn> columns, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    const std::vector<GridColumn>& columns() const { return m_columns; }
+    db::Query& query() const { return m_query; }
+
+    // Asked for the text colour of every data cell as it is drawn, with the row
+    // being drawn.
+    std::function<void(int row, int column, QColor& font)> cellParams;
+
+private:
+    void reset();
+
+    db::Query& m_query;
+    std::vector<GridColumn> m_columns;
+    std::vector<int> m_fieldIndex; // query column of each grid column, -1 when missing
+    int m_indicatorRow = -1;
+};
+
+// The data grid: titles, a narrow indicator column marking the current row,
+// column and row lines, whole-row selection, resizable columns, Tab kept
+// inside the grid, no editing.
+class DataGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+    void setQueryModel(QueryTableModel* model);
+    QueryTableModel* queryModel() const { return m_model; }
+
+private:
+    void followQuery(int row);
+    QueryTableModel* m_model = nullptr;
+    bool m_syncing = false;
+};
+
+} // namespace tervalin

@@ -1,0 +1,352 @@
+#include "LookupCombo.h"
+
+#include "Application.h"
+#include "core/TurkishText.h"
+#include "db/Query.h"
+#include "widgets/Glyphs.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSizeGrip>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tervalin {
+
+namespace {
+constexpr int kVisibleRows = 7;
+}
+
+LookupCombo::LookupCombo(QWidget* parent) : QLineEdit(parent)
+{
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setDragEnabled(false);
+    setAcceptDrops(false);
+    m_button = new QToolButton(this);
+    m_button->setFocusPolicy(Qt::NoFocus);
+    m_button->setCursor(Qt::ArrowCursor);
+    m_button->setIcon(glyphs::magnifier());
+    m_button->setIconSize(QSize(12, 12));
+    connect(m_button, &QToolButton::clicked, this, [this] {
+        if (isListOpen()) {
+            closeList();
+        } else {
+            setFocus(Qt::MouseFocusReason);
+            openList();
+        }
+    });
+
+    m_popup = new QFrame(this, Qt::Popup);
+    m_popup->setFrameShape(QFrame::Box);
+    auto* layout = new QVBoxLayout(m_popup);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    m_view = new QTableView(m_popup);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setShowGrid(true);
+    m_view->setWordWrap(false);
+    m_view->verticalHeader()->hide();
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(16);
+    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_view->horizontalHeader()->setStretchLastSection(false);
+    m_view->horizontalHeader()->setHighlightSections(false);
+    m_view->installEventFilter(this);
+    layout->addWidget(m_view);
+    auto* grip = new QSizeGrip(m_popup);
+    layout->addWidget(grip, 0, Qt::AlignRight | Qt::AlignBottom);
+    connect(m_view, &QTableView::clicked, this, [this] { acceptListRow(); });
+}
+
+LookupCombo::~LookupCombo() = default;
+
+void LookupCombo::setListSource(db::Query* list, const QString& keyField, const QString& listField,
+                                std::vector<GridColumn> listColumns)
+{
+    m_list = list;
+    m_keyField = keyField;
+    m_listField = listField;
+    m_model = new QueryTableModel(*list, std::move(listColumns), this);
+    m_view->setModel(m_model);
+    for (size_t i = 0; i < m_model->columns().size(); ++i)
+        m_view->setColumnWidth(int(i), m_model->columns()[i].width);
+    m_view->setFont(font());
+    m_view->horizontalHeader()->setFont(font());
+    connect(list, &db::Query::opened, this, &LookupCombo::listReopened);
+    connect(list, &db::Query::closed, this, [this] { m_foldedValid = false; });
+}
+
+void LookupCombo::listReopened()
+{
+    m_foldedValid = false;
+    // The value outlives a reread of the list; the text follows it.
+    const int row = m_value.isNull() ? -1 : m_list->locate(m_list->field(m_keyField), m_value.toLongLong());
+    if (row >= 0) {
+        m_list->setCurrentRow(row);
+        setText(m_list->asString(row, m_list->field(m_listField)));
+    } else {
+        setText(QString());
+    }
+}
+
+const std::vector<QString>& LookupCombo::foldedNames()
+{
+    if (!m_foldedValid) {
+        m_folded.clear();
+        if (m_list && m_list->isOpen()) {
+            const int col = m_list->field(m_listField);
+            m_folded.reserve(size_t(m_list->recordCount()));
+            for (int r = 0; r < m_list->recordCount(); ++r)
+                m_folded.push_back(turkish::upper(m_list->asString(r, col)));
+        }
+        m_foldedValid = true;
+    }
+    return m_folded;
+}
+
+void LookupCombo::setValue(const QVariant& value)
+{
+    m_value = value.isNull() ? QVariant() : QVariant(value.toInt());
+    int row = -1;
+    if (!m_value.isNull() && m_list && m_list->isOpen())
+        row = m_list->locate(m_list->field(m_keyField), m_value.toInt());
+    if (row >= 0) {
+        m_list->setCurrentRow(row);
+        setText(m_list->asString(row, m_list->field(m_listField)));
+    } else {
+        setText(QString());
+    }
+    m_modified = false;
+    fireUpdate();
+}
+
+void LookupCombo::fireUpdate()
+{
+    if (m_inUpdate || !onUpdateData)
+        return;
+    m_inUpdate = true;
+    struct Reset
+    {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_inUpdate};
+    bool handled = false;
+    onUpdateData(this, handled);
+}
+
+void LookupCombo::takeRow(int row, int selectFrom)
+{
+    m_value = QVariant(int(m_list->asInteger(row, m_list->field(m_keyField))));
+    m_list->setCurrentRow(row);
+    const QString name = m_list->asString(row, m_list->field(m_listField));
+    setText(name);
+    setSelection(name.size(), selectFrom - name.size()); // the untyped rest, cursor after the typed part
+    m_modified = true;
+    if (isListOpen()) {
+        const QModelIndex index = m_model->index(row, 0);
+        m_view->setCurrentIndex(index);
+        m_view->scrollTo(index, QAbstractItemView::PositionAtTop);
+    }
+}
+
+QString LookupCombo::typedPrefix() const
+{
+    if (hasSelectedText())
+        return text().left(selectionStart());
+    return text().left(cursorPosition());
+}
+
+void LookupCombo::typeAhead(const QString& prefix)
+{
+    if (!m_list || !m_list->isOpen() || prefix.isEmpty())
+        return;
+    const int row = turkish::findPrefix(foldedNames(), prefix);
+    if (row < 0)
+        return; // a letter that would match no name is ignored
+    if (!isListOpen())
+        openList();
+    takeRow(row, int(prefix.size()));
+}
+
+void LookupCombo::keyPressEvent(QKeyEvent* event)
+{
+    const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        if (mods == Qt::NoModifier) {
+            m_value = QVariant();
+            setText(QString());
+            m_modified = true;
+        }
+        return;
+    case Qt::Key_F4:
+        isListOpen() ? closeList() : openList();
+        return;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        if (mods == Qt::AltModifier)
+            isListOpen() ? closeList() : openList();
+        return;
+    case Qt::Key_Backspace: {
+        QString prefix = typedPrefix();
+        if (prefix.isEmpty())
+            return;
+        prefix.chop(1);
+        if (prefix.isEmpty())
+            selectAll();
+        else
+            typeAhead(prefix);
+        return;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        QLineEdit::keyPressEvent(event);
+        return;
+    default:
+        break;
+    }
+    const QString typed = event->text();
+    if (!typed.isEmpty() && typed.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+        typeAhead(typedPrefix() + typed);
+        return;
+    }
+    event->ignore();
+}
+
+void LookupCombo::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!event->commitString().isEmpty())
+        typeAhead(typedPrefix() + event->commitString());
+    event->accept();
+}
+
+void LookupCombo::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Losing the keyboard to a pop-up, a message box or another application is
+    // not leaving the control.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason || !m_modified)
+        return;
+    m_modified = false;
+    try {
+        fireUpdate();
+    } catch (...) {
+        // A failed update keeps the control focused with its text selected.
+        QTimer::singleShot(0, this, [this] {
+            setFocus(Qt::OtherFocusReason);
+            selectAll();
+        });
+        throw;
+    }
+}
+
+void LookupCombo::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    const int side = height() - 4;
+    m_button->setGeometry(width() - side - 2, 2, side, side);
+    setTextMargins(0, 0, side + 2, 0);
+}
+
+bool LookupCombo::isListOpen() const
+{
+    return m_popup->isVisible();
+}
+
+void LookupCombo::openList()
+{
+    if (isListOpen() || !m_model)
+        return;
+    int listWidth = 2 + m_view->verticalScrollBar()->sizeHint().width();
+    for (const GridColumn& c : m_model->columns())
+        listWidth += c.width;
+    const int rowHeight = m_view->verticalHeader()->defaultSectionSize();
+    const int h = m_view->horizontalHeader()->sizeHint().height() + kVisibleRows * rowHeight + 4 + 12;
+    const int w = qMax(width(), listWidth);
+    QPoint pos = mapToGlobal(QPoint(0, height()));
+    if (const QScreen* s = screen()) {
+        const QRect avail = s->availableGeometry();
+        if (pos.y() + h > avail.bottom())
+            pos.setY(mapToGlobal(QPoint(0, 0)).y() - h);
+        pos.setX(qBound(avail.left(), pos.x(), qMax(avail.left(), avail.right() - w)));
+    }
+    m_popup->setGeometry(QRect(pos, QSize(w, h)));
+    const int row = m_list ? m_list->currentRow() : -1;
+    if (row >= 0 && !m_value.isNull()) {
+        m_view->setCurrentIndex(m_model->index(row, 0));
+        m_view->scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtTop);
+    } else {
+        m_view->clearSelection();
+    }
+    m_popup->show();
+    m_view->setFocus(Qt::PopupFocusReason);
+}
+
+void LookupCombo::closeList()
+{
+    m_popup->hide();
+}
+
+void LookupCombo::acceptListRow()
+{
+    const QModelIndex current = m_view->currentIndex();
+    closeList();
+    if (current.isValid()) {
+        takeRow(current.row(), 0);
+        selectAll();
+    }
+}
+
+bool LookupCombo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const auto mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            acceptListRow();
+            return true;
+        case Qt::Key_Escape:
+            closeList();
+            return true;
+        case Qt::Key_F4:
+            acceptListRow();
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (mods == Qt::AltModifier) {
+                acceptListRow();
+                return true;
+            }
+            return false;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return true;
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+            keyPressEvent(key);
+            return true;
+        default:
+            break;
+        }
+        const QString typed = key->text();
+        if (!typed.isEmpty() && typed.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+            typeAhead(typedPrefix() + typed);
+            return true;
+        }
+    }
+    return QLineEdit::eventFilter(watched, event);
+}
+
+} // namespace tervalin

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "widgets/DataGrid.h"
+
+#include <QLineEdit>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+class QFrame;
+class QTableView;
+class QToolButton;
+
+namespace tervalin::db {
+class Query;
+}
+
+namespace tervalin {
+
+// A lookup drop-down over a list query: its value is a key of the list (or
+// null), its text the shown column of that row. The text can only ever be a
+// name from the list or empty: typed letters search the names from the top
+// for the first that begins with the text typed so far (Turkish case rules)
+// and take that row, with the untyped rest selected; a letter that matches no
+// name is ignored. Delete clears to null. The open list shows the list columns
+// with titles; Enter or a click accepts a row, Esc closes it without a change.
+//
+// The update event (onUpdateData) fires on every assignment by the program,
+// changed or not, and when the control loses the focus after the user changed
+// it. An assignment made inside the handler does not fire it again.
+class LookupCombo : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit LookupCombo(QWidget* parent = nullptr);
+    ~LookupCombo() override;
+
+    void setListSource(db::Query* list, const QString& keyField, const QString& listField,
+                       std::vector<GridColumn> listColumns);
+    db::Query* listSource() const { return m_list; }
+    const QString& keyField() const { return m_keyField; }
+
+    QVariant value() const { return m_value; }
+    // Assigns the value as the program does: moves the list to its row, shows
+    // its name and fires the update event.
+    void setValue(const QVariant& value);
+
+    bool isListOpen() const;
+    void openList();
+    void closeList();
+
+    QToolButton* editButton() const { return m_button; }
+    QTableView* listView() const { return m_view; }
+
+    std::function<void(LookupCombo* sender, bool& handled)> onUpdateData;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class LookupComboTest;
+    void typeAhead(const QString& prefix);
+    void takeRow(int row, int selectFrom);
+    void acceptListRow();
+    void fireUpdate();
+    void listReopened();
+    QString typedPrefix() const;
+    const std::vector<QString>& foldedNames();
+
+    db::Query* m_list = nullptr;
+    QString m_keyField;
+    QString m_listField;
+    QVariant m_value;
+    bool m_modified = false;
+    bool m_inUpdate = false;
+    std::vector<QString> m_folded;
+    bool m_foldedValid = false;
+    QToolButton* m_button = nullptr;
+    QFrame* m_popup = nullptr;
+    QTableView* m_view = nullptr;
+    QueryTableModel* m_model = nullptr;
+};
+
+} // namespace tervalin
