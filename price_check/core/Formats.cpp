@@ -35,7 +35,10 @@ QString date(const QVariant& value, const QLocale& locale)
         const QString day = locale.toString(dt.date(), QLocale::ShortFormat);
         if (dt.time() == QTime(0, 0))
             return day;
-        return day + u' ' + locale.toString(dt.time(), QLocale::LongFormat);
+        // The long time form without a time zone: the database keeps none.
+        QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+        timeFormat.remove(u't');
+        return day + u' ' + locale.toString(dt.time(), timeFormat.trimmed());
     }
     const QDate d = value.toDate();
     return d.isValid() ? locale.toString(d, QLocale::ShortFormat) : QString();

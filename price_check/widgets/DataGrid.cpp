@@ -56,8 +56,9 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const
         if (field < 0)
             return {};
         const int row = index.row();
+        // An empty number reads as 0.
         if (column.format == GridColumn::Format::Amount)
-            return m_query.isNull(row, field) ? QString() : formats::amount(m_query.asDouble(row, field));
+            return formats::amount(m_query.asDouble(row, field));
         const QVariant v = m_query.value(row, field);
         if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
             return formats::date(v);

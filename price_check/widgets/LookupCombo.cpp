@@ -294,7 +294,13 @@ void LookupCombo::openList()
 
 void LookupCombo::closeList()
 {
+    if (!m_popup->isVisible())
+        return;
     m_popup->hide();
+    // Some platforms leave the hidden list as the active window; the keyboard
+    // belongs to this control's window again.
+    if (QApplication::activeWindow() != window())
+        window()->activateWindow();
 }
 
 void LookupCombo::acceptListRow()

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running or testing needs.
+#   install-deps.sh build|run|test|bench ...
+# Runs apt-get only when a package is missing; uses sudo when not root.
+set -euo pipefail
+
+build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev libgl-dev
+       firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils libx11-dev fonts-liberation2)
+run=(xauth)
+test=(xvfb xauth x11-xserver-utils xdotool poppler-utils dbus gnome-keyring libsecret-tools
+      procps)
+bench=(libbenchmark-dev)
+
+want=()
+for group in "$@"; do
+  case "$group" in
+    build) want+=("${build[@]}") ;;
+    run) want+=("${build[@]}" "${run[@]}") ;;
+    test) want+=("${build[@]}" "${test[@]}") ;;
+    bench) want+=("${build[@]}" "${bench[@]}") ;;
+    *) echo "install-deps.sh: unknown group '$group'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=()
+if [[ $(id -u) != 0 ]]; then
+  command -v sudo >/dev/null || { echo "Missing packages (${missing[*]}): run as root or install sudo." >&2; exit 1; }
+  sudo=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The server package starts its service on install; the programs and tests
+# use the embedded engine or a server of their own.
+if printf '%s\n' "${missing[@]}" | grep -qx firebird3.0-server; then
+  "${sudo[@]}" service firebird3.0 stop >/dev/null 2>&1 || true
+fi

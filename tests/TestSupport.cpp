@@ -1,0 +1,36 @@
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QtTest>
+
+namespace tervalin::test {
+
+DatabaseCopy::DatabaseCopy()
+{
+    db::prepareEmbeddedEngine();
+    m_path = m_dir.filePath(QStringLiteral("price.fdb"));
+    if (!QFile::copy(QStringLiteral(TEST_DATABASE), m_path))
+        qFatal("cannot copy the test database %s", TEST_DATABASE);
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+db::ConnectionSettings DatabaseCopy::settings() const
+{
+    db::ConnectionSettings s;
+    s.databaseName = m_path;
+    s.userName = QStringLiteral("SYSDBA");
+    s.characterSet = QStringLiteral("WIN1254");
+    return s;
+}
+
+MessageRecorder::MessageRecorder()
+{
+    dialogs::setHook([this](const dialogs::Message& m) { messages.push_back(m); });
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    dialogs::setHook({});
+}
+
+} // namespace tervalin::test

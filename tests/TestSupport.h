@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Application.h"
+#include "db/Connection.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace tervalin::test {
+
+// A private copy of the test price database: the embedded engine opens a file
+// for one process at a time, and tests must not share state.
+class DatabaseCopy
+{
+public:
+    DatabaseCopy();
+    QString path() const { return m_path; }
+    db::ConnectionSettings settings() const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+// Records the message boxes instead of showing them.
+class MessageRecorder
+{
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    std::vector<dialogs::Message> messages;
+    void clear() { messages.clear(); }
+};
+
+} // namespace tervalin::test
+
+// main() of a GUI test: the program's own application object, so that errors
+// leaving handlers reach the error box as in the program.
+#define TERVALIN_GUI_TEST_MAIN(TestObject)                                                                 \
+    QTEST_MAIN_WRAPPER(TestObject, tervalin::TApplication app(argc, argv);                                 \
+                       QApplication::setApplicationDisplayName(QStringLiteral("Tervalin Fiyat Kontrolü"));)

@@ -1,0 +1,206 @@
+// Plain rules that need no window and no database.
+
+#include "core/BarcodeSync.h"
+#include "core/Errors.h"
+#include "core/Formats.h"
+#include "core/TurkishText.h"
+#include "db/Charset.h"
+#include "db/NamedParams.h"
+
+#include <QtTest>
+
+using namespace tervalin;
+
+class TestCore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void errorBoxPeriod_data();
+    void errorBoxPeriod();
+    void amounts_data();
+    void amounts();
+    void dates_data();
+    void dates();
+    void rowColours_data();
+    void rowColours();
+    void barcodeSync_data();
+    void barcodeSync();
+    void typeAhead_data();
+    void typeAhead();
+    void namedParameters_data();
+    void namedParameters();
+    void win1254();
+};
+
+void TestCore::errorBoxPeriod_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("empty stays empty") << "" << "";
+    QTest::newRow("a letter gets a period") << "Bağlantı yok" << "Bağlantı yok.";
+    QTest::newRow("a period stays single") << "Bitti." << "Bitti.";
+    QTest::newRow("a digit sorts after the period") << "code 5" << "code 5.";
+    QTest::newRow("a comma sorts before it") << "a," << "a,";
+    QTest::newRow("a closing bracket sorts before it") << "(x)" << "(x)";
+    QTest::newRow("a slash sorts after it") << "dir/" << "dir/.";
+    QTest::newRow("an exclamation mark sorts before it") << "Dur!" << "Dur!";
+    QTest::newRow("a Turkish letter sorts after it") << "Girilemedi ş" << "Girilemedi ş.";
+    QTest::newRow("a line break sorts before it") << "text\n" << "text\n";
+}
+
+void TestCore::errorBoxPeriod()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(errorBoxText(message), shown);
+}
+
+void TestCore::amounts_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("rate");
+    QTest::newRow("tr grouping") << "tr_TR" << 1234.5 << "1.234,50" << "1.234,50";
+    QTest::newRow("tr twelve") << "tr_TR" << 12.0 << "12,00" << "12,00";
+    QTest::newRow("tr zero") << "tr_TR" << 0.0 << "0,00" << "0,00";
+    QTest::newRow("tr million") << "tr_TR" << 1234567.891 << "1.234.567,89" << "1.234.567,89";
+    QTest::newRow("tr negative") << "tr_TR" << -9.65 << "-9,65" << "-9,65";
+    QTest::newRow("tr rounds half away") << "tr_TR" << 0.125 << "0,13" << "0,13";
+    QTest::newRow("en grouping") << "en_US" << 1234.5 << "1,234.50" << "1,234,50";
+    QTest::newRow("en rate eight") << "en_US" << 8.0 << "8.00" << "8,00";
+}
+
+void TestCore::amounts()
+{
+    QFETCH(QString, locale);
+    QFETCH(double, value);
+    QFETCH(QString, amount);
+    QFETCH(QString, rate);
+    QCOMPARE(formats::amount(value, QLocale(locale)), amount);
+    QCOMPARE(formats::rate(value, QLocale(locale)), rate);
+}
+
+void TestCore::dates_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("tr");
+    QTest::newRow("a date") << QVariant(QDate(2026, 3, 5)) << "5.03.2026";
+    QTest::newRow("null prints nothing") << QVariant() << "";
+    QTest::newRow("midnight has no time") << QVariant(QDateTime(QDate(2026, 3, 5), QTime(0, 0))) << "5.03.2026";
+    QTest::newRow("a time is appended") << QVariant(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)))
+                                        << "5.03.2026 14:07:09";
+}
+
+void TestCore::dates()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, tr);
+    QCOMPARE(formats::date(value, QLocale(QStringLiteral("tr_TR"))), tr);
+}
+
+void TestCore::rowColours_data()
+{
+    QTest::addColumn<double>("difference");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("zero is blue") << 0.0 << QColor(0, 0, 255);
+    QTest::newRow("one kuruş is red") << 0.01 << QColor(255, 0, 0);
+    QTest::newRow("negative is blue") << -9.65 << QColor(0, 0, 255);
+    QTest::newRow("large is red") << 42.07 << QColor(255, 0, 0);
+}
+
+void TestCore::rowColours()
+{
+    QFETCH(double, difference);
+    QFETCH(QColor, colour);
+    QCOMPARE(formats::rowColour(difference), colour);
+}
+
+void TestCore::barcodeSync_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("b1");
+    QTest::addColumn<QString>("b2");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("empty field takes the first barcode") << "" << "111" << "222" << "111";
+    QTest::newRow("empty field stays empty without a first barcode") << "" << "" << "222" << "";
+    QTest::newRow("another product's barcode is replaced") << "999" << "111" << "222" << "111";
+    QTest::newRow("the first barcode stays") << "111" << "111" << "222" << "111";
+    QTest::newRow("the second barcode stays") << "222" << "111" << "222" << "222";
+    QTest::newRow("only a second barcode replaces") << "999" << "" << "222" << "222";
+    QTest::newRow("only the second barcode typed stays") << "222" << "" << "222" << "222";
+    QTest::newRow("no barcodes leave the text") << "999" << "" << "" << "999";
+    QTest::newRow("comparison is case-sensitive") << "abc" << "ABC" << "" << "ABC";
+}
+
+void TestCore::barcodeSync()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, b1);
+    QFETCH(QString, b2);
+    QFETCH(QString, result);
+    QCOMPARE(syncedBarcode(typed, b1, b2), result);
+}
+
+void TestCore::typeAhead_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("row");
+    QTest::newRow("dotted i finds İ") << "ilaç" << 1;
+    QTest::newRow("dotless ı finds I") << "ış" << 2;
+    QTest::newRow("capital I does not find İ") << "Il" << -1;
+    QTest::newRow("first from the top wins") << "a" << 0;
+    QTest::newRow("no match") << "x" << -1;
+    QTest::newRow("whole name") << "ışık 5 mg" << 2;
+    QTest::newRow("ş and ç fold") << "şurup" << 3;
+}
+
+void TestCore::typeAhead()
+{
+    QFETCH(QString, prefix);
+    QFETCH(int, row);
+    const std::vector<QString> names{turkish::upper(QStringLiteral("ASPİRİN")),
+                                     turkish::upper(QStringLiteral("İLAÇ A")),
+                                     turkish::upper(QStringLiteral("IŞIK 5 MG")),
+                                     turkish::upper(QStringLiteral("ŞURUP")),
+                                     turkish::upper(QStringLiteral("ASİT"))};
+    QCOMPARE(turkish::findPrefix(names, prefix), row);
+}
+
+void TestCore::namedParameters_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("positional");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("one name twice") << "WHERE (B1 = :BARKOD) OR (B2 = :barkod)" << "WHERE (B1 = ?) OR (B2 = ?)"
+                                    << QStringList{"BARKOD", "BARKOD"};
+    QTest::newRow("literal and comment untouched") << "SELECT ':X' FROM T WHERE A = :A -- :NOT\n/* :NO */"
+                                                   << "SELECT ':X' FROM T WHERE A = ? -- :NOT\n/* :NO */"
+                                                   << QStringList{"A"};
+    QTest::newRow("quoted identifier with doubled quote") << R"(SELECT "a"":b" FROM T WHERE C=:C_1$)"
+                                                           << R"(SELECT "a"":b" FROM T WHERE C=?)"
+                                                           << QStringList{"C_1$"};
+    QTest::newRow("procedure argument") << "SELECT * FROM P(:SKOD)\nORDER BY F" << "SELECT * FROM P(?)\nORDER BY F"
+                                        << QStringList{"SKOD"};
+    QTest::newRow("a lone colon") << "SELECT 1 : 2" << "SELECT 1 : 2" << QStringList{};
+}
+
+void TestCore::namedParameters()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, positional);
+    QFETCH(QStringList, names);
+    const db::PositionalSql p = db::toPositional(sql);
+    QCOMPARE(p.sql, positional);
+    QCOMPARE(p.names, names);
+}
+
+void TestCore::win1254()
+{
+    const char bytes[] = "\xDD\xFD\xDE\xFE\xD0\xF0\xDC\xFC\xD6\xF6\xC7\xE7 A\x80";
+    QCOMPARE(db::decodeWin1254(bytes), QStringLiteral("İıŞşĞğÜüÖöÇç A€"));
+    QCOMPARE(db::decodeText("\xC4\xB0", db::CsUtf8), QStringLiteral("İ"));
+}
+
+QTEST_GUILESS_MAIN(TestCore)
+#include "test_core.moc"

@@ -1,0 +1,253 @@
+// The price database contract, against a real embedded database made from
+// the project's SQL.
+
+#include "TestSupport.h"
+#include "UnitGenel.h"
+#include "core/Errors.h"
+#include "core/Statements.h"
+#include "db/Query.h"
+
+#include <QtTest>
+
+using namespace tervalin;
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void barcodeLookup_data();
+    void barcodeLookup();
+    void barcodeIsNeverSql_data();
+    void barcodeIsNeverSql();
+    void productListOrderAndText();
+    void equivalentsOrderAndNulls();
+    void workedExamplePrices();
+    void singleProductIsItsOwnGroup();
+    void unknownProductGivesNoRows();
+    void untransliterableBarcodeIsTheLibrarysError();
+    void missingDatabaseThenReattach();
+    void missingColumnIsAnError();
+
+private:
+    test::DatabaseCopy m_db;
+};
+
+void TestDatabase::barcodeLookup_data()
+{
+    QTest::addColumn<QString>("barcode");
+    QTest::addColumn<int>("code");
+    QTest::newRow("first barcode") << "8699514010019" << 4;
+    QTest::newRow("second barcode") << "8690514010036" << 2;
+    QTest::newRow("only a second barcode") << "8699514010040" << 3;
+    QTest::newRow("shared: lowest code wins") << "8699000000059" << 5;
+    QTest::newRow("no product") << "8699999999999" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void TestDatabase::barcodeLookup()
+{
+    QFETCH(QString, barcode);
+    QFETCH(int, code);
+    db::Connection connection;
+    connection.setSettings(m_db.settings());
+    db::Query qgen(connection, QStringLiteral("QGEN"));
+    QCOMPARE(FindProductByBarcode(qgen, barcode), code);
+    QVERIFY(qgen.isOpen());
+    QCOMPARE(qgen.sql(), statements::barcodeLookup());
+}
+
+void TestDatabase::barcodeIsNeverSql_data()
+{
+    QTest::addColumn<QString>("barcode");
+    QTest::newRow("quote") << "' OR 1=1 --";
+    QTest::newRow("semicolon") << "1; DROP";
+    QTest::newRow("comment") << "/* x */";
+    QTest::newRow("like wildcards") << "8699%";
+    QTest::newRow("underscore") << "869951401001_";
+}
+
+void TestDatabase::barcodeIsNeverSql()
+{
+    QFETCH(QString, barcode);
+    db::Connection connection;
+    connection.setSettings(m_db.settings());
+    db::Query qgen(connection, QStringLiteral("QGEN"));
+    QCOMPARE(FindProductByBarcode(qgen, barcode), 0);
+    db::Query count(connection, QStringLiteral("Q"));
+    count.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM STOK"));
+    count.open();
+    QCOMPARE(count.asInteger(QStringLiteral("N")), 11);
+}
+
+void TestDatabase::productListOrderAndText()
+{
+    db::Connection connection;
+    connection.setSettings(m_db.settings());
+    db::Query qstok(connection, QStringLiteral("QSTOK"));
+    qstok.setSql(statements::productList());
+    qstok.open();
+    QCOMPARE(qstok.recordCount(), 11);
+    QCOMPARE(qstok.currentRow(), 0);
+    QCOMPARE(qstok.asString(QStringLiteral("STOKADI")), QStringLiteral("ATOLİPRA 20 MG 30 FİLM TABLET"));
+    // WIN1254 both ways: the Turkish letters come back as they were stored.
+    QStringList names;
+    for (int r = 0; r < qstok.recordCount(); ++r)
+        names << qstok.asString(r, qstok.field(QStringLiteral("STOKADI")));
+    QVERIFY(names.contains(QStringLiteral("ĞÜLİN 100 MG 20 TABLET")));
+    QVERIFY(names.contains(QStringLiteral("IŞIK 100 MG 20 TABLET")));
+    QVERIFY(names.contains(QStringLiteral("ÇAĞIL 100 MG 20 TABLET")));
+    const int yalniz = qstok.locate(qstok.field(QStringLiteral("SKOD")), 10);
+    QVERIFY(yalniz >= 0);
+    QVERIFY(qstok.isNull(yalniz, qstok.field(QStringLiteral("BARKOD1"))));
+    QCOMPARE(qstok.asString(yalniz, qstok.field(QStringLiteral("BARKOD1"))), QString());
+}
+
+void TestDatabase::equivalentsOrderAndNulls()
+{
+    db::Connection connection;
+    connection.setSettings(m_db.settings());
+    db::Query qload(connection, QStringLiteral("QLOAD"));
+    qload.setSql(statements::equivalents());
+    qload.setFirstParam(qint32(7));
+    qload.open();
+    struct Row
+    {
+        int skod;
+        QVariant fark;
+        double prk;
+    };
+    // By difference, then retail price; the engine puts an empty difference first.
+    const std::vector<Row> expected{{8, QVariant(), 0.0},   {7, -9.65, 100.0}, {5, 0.0, 100.0},
+                                    {9, 0.0, 200.0},        {6, 0.01, 100.0}};
+    QCOMPARE(qload.recordCount(), int(expected.size()));
+    const int skod = qload.field(QStringLiteral("SKOD"));
+    const int fark = qload.field(QStringLiteral("FARKFIYAT"));
+    const int prk = qload.field(QStringLiteral("PRKFIYAT"));
+    const int zam = qload.field(QStringLiteral("ZAMTAR"));
+    for (int r = 0; r < qload.recordCount(); ++r) {
+        QCOMPARE(qload.asInteger(r, skod), expected[size_t(r)].skod);
+        QCOMPARE(qload.isNull(r, fark), expected[size_t(r)].fark.isNull());
+        QCOMPARE(qload.asDouble(r, fark), expected[size_t(r)].fark.toDouble());
+        QCOMPARE(qload.asDouble(r, prk), expected[size_t(r)].prk);
+    }
+    // Empty columns: a number reads 0, a date is null, text is empty.
+    QCOMPARE(qload.asDouble(0, prk), 0.0);
+    QVERIFY(qload.value(1, zam).isNull());
+    QCOMPARE(qload.value(2, zam).toDate(), QDate(2025, 3, 7));
+    QCOMPARE(qload.asString(4, qload.field(QStringLiteral("BARKOD1"))), QString());
+}
+
+void TestDatabase::workedExamplePrices()
+{
+    db::Connection connection;
+    connection.setSettings(m_db.settings());
+    db::Query qload(connection, QStringLiteral("QLOAD"));
+    qload.setSql(statements::equivalents());
+    qload.setFirstParam(qint32(4));
+    qload.open();
+    const QStringList names{QStringLiteral("ATOLİPRA 20 MG 30 FİLM TABLET"),
+                            QStringLiteral("KOLVASTA 20 MG 90 FİLM TABLET"),
+                            QStringLiteral("LİPRANOL 20 MG 30 FİLM TABLET"),
+                            QStringLiteral("TORVANEX 20 MG 30 FİLM TABLET")};
+    const double isk[] = {105.82, 291.88, 111.80, 149.10};
+    const double ode[] = {105.82, 291.88, 107.03, 107.03};
+    const double fark[] = {0.00, 0.00, 4.77, 42.07};
+    QCOMPARE(qload.recordCount(), 4);
+    for (int r = 0; r < 4; ++r) {
+        QCOMPARE(qload.asString(r, qload.field(QStringLiteral("STOKADI"))), names[r]);
+        QCOMPARE(qload.asDouble(r, qload.field(QStringLiteral("ISKFIYAT"))), isk[r]);
+        QCOMPARE(qload.asDouble(r, qload.field(QStringLiteral("ODEFIYAT"))), ode[r]);
+        QCOMPARE(qload.asDouble(r, qload.field(QStringLiteral("FARKFIYAT"))), fark[r]);
+        QCOMPARE(qload.asDouble(r, qload.field(QStringLiteral("KAMUISK"))), 28.0);
+    }
+}
+
+void TestDatabase::singleProductIsItsOwnGroup()
+{
+    db::Connection connection;
+    connection.setSettings(m_db.settings());
+    db::Query qload(connection, QStringLiteral("QLOAD"));
+    qload.setSql(statements::equivalents());
+    for (int code : {10, 11}) {
+        qload.close();
+        qload.setFirstParam(qint32(code));
+        qload.open();
+        QCOMPARE(qload.recordCount(), 1);
+        QCOMPARE(qload.asInteger(QStringLiteral("SKOD")), code);
+        QCOMPARE(qload.asDouble(QStringLiteral("FARKFIYAT")), 0.0);
+        QVERIFY(!qload.isNull(0, qload.field(QStringLiteral("FARKFIYAT"))));
+    }
+}
+
+void TestDatabase::unknownProductGivesNoRows()
+{
+    db::Connection connection;
+    connection.setSettings(m_db.settings());
+    db::Query qload(connection, QStringLiteral("QLOAD"));
+    qload.setSql(statements::equivalents());
+    qload.setFirstParam(qint32(999));
+    qload.open();
+    QVERIFY(qload.isOpen());
+    QCOMPARE(qload.recordCount(), 0);
+    QCOMPARE(qload.recNo(), 0);
+    QVERIFY(qload.eof());
+}
+
+void TestDatabase::untransliterableBarcodeIsTheLibrarysError()
+{
+    db::Connection connection;
+    connection.setSettings(m_db.settings());
+    db::Query qgen(connection, QStringLiteral("QGEN"));
+    try {
+        FindProductByBarcode(qgen, QStringLiteral("86995\U0001F600"));
+        QFAIL("a character WIN1254 cannot carry must be refused");
+    } catch (const DbError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("Cannot transliterate character between character sets")),
+                 qPrintable(e.message()));
+    }
+    QVERIFY(!qgen.isOpen());
+    // The connection still serves the next statement.
+    QCOMPARE(FindProductByBarcode(qgen, QStringLiteral("8699514010019")), 4);
+}
+
+void TestDatabase::missingDatabaseThenReattach()
+{
+    const QString missing = m_db.path() + QStringLiteral(".missing");
+    db::ConnectionSettings settings = m_db.settings();
+    settings.databaseName = missing;
+    db::Connection connection;
+    connection.setSettings(settings);
+    try {
+        connection.open();
+        QFAIL("attach to a missing file must fail");
+    } catch (const DbError& e) {
+        QCOMPARE(e.message(), QStringLiteral("I/O error during \"open\" operation for file \"%1\"\n"
+                                             "-Error while trying to open file\n"
+                                             "-No such file or directory")
+                                  .arg(missing));
+    }
+    QVERIFY(!connection.connected());
+    // Every later statement attaches first, with the same settings.
+    db::Query qgen(connection, QStringLiteral("QGEN"));
+    QVERIFY_THROWS_EXCEPTION(DbError, FindProductByBarcode(qgen, QStringLiteral("8699514010019")));
+    QVERIFY(QFile::copy(m_db.path(), missing));
+    QCOMPARE(FindProductByBarcode(qgen, QStringLiteral("8699514010019")), 4);
+    QVERIFY(connection.connected());
+    connection.close();
+    QFile::remove(missing);
+}
+
+void TestDatabase::missingColumnIsAnError()
+{
+    db::Connection connection;
+    connection.setSettings(m_db.settings());
+    db::Query q(connection, QStringLiteral("QLOAD"));
+    q.setSql(statements::equivalents());
+    q.setFirstParam(qint32(4));
+    q.open();
+    QCOMPARE(q.fieldIndex(QStringLiteral("FIYATX")), -1);
+    QVERIFY_THROWS_EXCEPTION(DbError, q.asDouble(QStringLiteral("FIYATX")));
+}
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "test_database.moc"

@@ -1,0 +1,396 @@
+// The main window driven like a user drives it, on Qt's offscreen platform,
+// against a real embedded price database.
+
+#include "TestSupport.h"
+#include "UnitGenel.h"
+#include "UnitMenu.h"
+#include "db/Query.h"
+#include "widgets/DataGrid.h"
+#include "widgets/LookupCombo.h"
+#include "widgets/ShadowLabel.h"
+
+#include <QLabel>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace tervalin;
+
+namespace {
+
+const QString kNotFound = QStringLiteral("Girilen Barkodda [%1] Kayıtlı Stok Bulunamadı");
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void layoutAndCaptions();
+    void unreachableDatabaseStillOpensAndCloses();
+    void gridColoursAndFormats();
+
+    void scanChoosesProductAndSyncs_data();
+    void scanChoosesProductAndSyncs();
+    void unknownBarcodeWarnsOnce();
+    void blankOrUnchangedFieldLooksNothingUp_data();
+    void blankOrUnchangedFieldLooksNothingUp();
+    void secondBarcodeOfChosenProductReloads();
+    void choosingByNameSyncsField_data();
+    void choosingByNameSyncsField();
+    void lettersLoadOnlyWhenLeaving();
+    void openListAcceptsWithEnterOnly();
+    void deleteAndLeaveTakesFirstProduct();
+    void failedLoadKeepsDropDownFocused();
+    void emptyProductTableChangesNothing();
+
+private:
+    void openWindow(const db::ConnectionSettings& settings);
+    void scan(const QString& barcode);
+    void leaveDropDown();
+    int loads() const { return m_loads; }
+
+    std::unique_ptr<test::DatabaseCopy> m_db;
+    std::unique_ptr<test::MessageRecorder> m_messages;
+    std::unique_ptr<TFrmMenu> m_window;
+    int m_loads = 0;
+};
+
+void TestMainWindow::init()
+{
+    m_db = std::make_unique<test::DatabaseCopy>();
+    m_messages = std::make_unique<test::MessageRecorder>();
+    openWindow(m_db->settings());
+}
+
+void TestMainWindow::cleanup()
+{
+    m_window.reset();
+    FrmMenu = nullptr;
+    m_messages.reset();
+    m_db.reset();
+}
+
+void TestMainWindow::openWindow(const db::ConnectionSettings& settings)
+{
+    m_window = std::make_unique<TFrmMenu>(settings);
+    FrmMenu = m_window.get();
+    m_loads = 0;
+    connect(m_window->QLOAD, &db::Query::opened, this, [this] { ++m_loads; });
+    try {
+        m_window->FormCreate();
+    } catch (...) {
+        TApplication::handleException(std::current_exception());
+    }
+    m_window->centre();
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_window->Edit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TestMainWindow::scan(const QString& barcode)
+{
+    m_window->Edit1->setFocus(Qt::BacktabFocusReason);
+    QTRY_VERIFY(m_window->Edit1->hasFocus());
+    m_window->Edit1->clear();
+    QTest::keyClicks(m_window->Edit1, barcode);
+    QTest::keyClick(m_window->Edit1, Qt::Key_Tab);
+}
+
+void TestMainWindow::leaveDropDown()
+{
+    QTest::keyClick(m_window->DBLCSTOK, Qt::Key_Tab);
+}
+
+void TestMainWindow::layoutAndCaptions()
+{
+    TFrmMenu& w = *m_window;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tervalin Fiyat Kontrolü"));
+    QCOMPARE(w.size(), QSize(828, 404));
+    QCOMPARE(w.Edit1->geometry(), QRect(63, 61, 138, 21));
+    QCOMPARE(w.Edit1->maxLength(), 13);
+    QCOMPARE(w.DBLCSTOK->geometry(), QRect(63, 85, 325, 21));
+    QCOMPARE(w.DAOGrid1->geometry(), QRect(0, 124, 828, 255));
+    QCOMPARE(w.Panel1->geometry(), QRect(0, 379, 828, 25));
+    QCOMPARE(w.RxLabel1->pos(), QPoint(518, 55));
+    QCOMPARE(w.Label1->text(), QStringLiteral("F6-Bul,   Esc-Kapat,   F10-Yazdır"));
+    QCOMPARE(w.BClose->text(), QStringLiteral("Kapa&t"));
+    QCOMPARE(w.BPrint->toolTip(), QStringLiteral("Yazdır (F10)"));
+    QVERIFY(w.BHelp->isHidden() && w.BInfo->isHidden());
+    QVERIFY(w.RxLabel1->text().startsWith(QStringLiteral("Eczacı İskonto Oranı %3,5 Olarak Hesaplanmıştır.\r\n")));
+    const QStringList titles{"Ürün Adı", "Prk.Fiyat", "Zam Tarihi", "İskontolu Fiyat", "Ödenen Fiyat", "Fiyat Farkı",
+                             "Kamu Isk %"};
+    const int widths[] = {281, 90, 79, 90, 90, 90, 69};
+    for (int c = 0; c < 7; ++c) {
+        QCOMPARE(w.DAOGrid1->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
+        QCOMPARE(w.DAOGrid1->columnWidth(c), widths[c]);
+    }
+    // A larger window: only the grid grows in height, the disclaimer keeps its
+    // distance from the right edge, the status panel stays at the bottom.
+    w.resize(1028, 504);
+    QCOMPARE(w.DAOGrid1->geometry(), QRect(0, 124, 1028, 355));
+    QCOMPARE(w.RxLabel1->pos(), QPoint(718, 55));
+    QCOMPARE(w.Panel1->geometry(), QRect(0, 479, 1028, 25));
+    QVERIFY(w.Edit1->hasFocus());
+    QVERIFY(!w.Edit1->hasSelectedText());
+}
+
+void TestMainWindow::unreachableDatabaseStillOpensAndCloses()
+{
+    m_window.reset();
+    m_messages->clear();
+    db::ConnectionSettings settings = m_db->settings();
+    settings.databaseName = m_db->path() + QStringLiteral(".none");
+    openWindow(settings);
+    // One box from connecting, one from reading the product list, both with
+    // the client library's text.
+    QCOMPARE(m_messages->messages.size(), size_t(2));
+    for (const auto& m : m_messages->messages) {
+        QCOMPARE(m.icon, dialogs::Icon::Stop);
+        QVERIFY2(m.text.startsWith(QStringLiteral("I/O error during \"open\" operation for file")), qPrintable(m.text));
+        QVERIFY(m.text.endsWith(QStringLiteral("No such file or directory.")));
+    }
+    QVERIFY(m_window->isVisible());
+    QVERIFY(m_window->close());
+    QVERIFY(!m_window->isVisible());
+}
+
+void TestMainWindow::gridColoursAndFormats()
+{
+    scan(QStringLiteral("8699000000073"));
+    QAbstractItemModel* model = m_window->DAOGrid1->model();
+    QCOMPARE(model->rowCount(), 5);
+    const QColor red(255, 0, 0), blue(0, 0, 255);
+    // empty, negative, zero, zero: blue; 0.01: red; every cell of a row alike.
+    const QColor expected[] = {blue, blue, blue, blue, red};
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 7; ++c)
+            QCOMPARE(model->data(model->index(r, c), Qt::ForegroundRole).value<QColor>(), expected[r]);
+    QCOMPARE(model->data(model->index(1, 5)).toString(), QStringLiteral("-9,65"));
+    QCOMPARE(model->data(model->index(4, 5)).toString(), QStringLiteral("0,01"));
+    QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("0,00")); // no retail price reads 0
+    QCOMPARE(model->data(model->index(1, 2)).toString(), QString()); // no date
+    QCOMPARE(model->data(model->index(3, 2)).toString(), QStringLiteral("14.03.2025"));
+    QCOMPARE(model->data(model->index(3, 6)).toString(), QStringLiteral("0,00"));
+    QCOMPARE(model->data(model->index(0, 1), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
+
+    m_window->DBLCSTOK->setValue(10);
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("1.234,50"));
+    QCOMPARE(model->data(model->index(0, 2)).toString(), QStringLiteral("2.01.2026"));
+}
+
+void TestMainWindow::scanChoosesProductAndSyncs_data()
+{
+    QTest::addColumn<QString>("barcode");
+    QTest::addColumn<int>("product");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("first barcode") << "8699514010019" << 4 << 4;
+    QTest::newRow("second barcode stays in the field") << "8690514010036" << 2 << 4;
+    QTest::newRow("shared barcode: lower code") << "8699000000059" << 5 << 5;
+}
+
+void TestMainWindow::scanChoosesProductAndSyncs()
+{
+    QFETCH(QString, barcode);
+    QFETCH(int, product);
+    QFETCH(int, rows);
+    scan(barcode);
+    QCOMPARE(m_window->DBLCSTOK->value().toInt(), product);
+    QCOMPARE(m_window->Edit1->text(), barcode);
+    QCOMPARE(m_window->QLOAD->recordCount(), rows);
+    QCOMPARE(m_window->QLOAD->recNo(), 1);
+    QCOMPARE(loads(), 1);
+    QVERIFY(m_messages->messages.empty());
+    QVERIFY(m_window->DBLCSTOK->hasFocus());
+}
+
+void TestMainWindow::unknownBarcodeWarnsOnce()
+{
+    scan(QStringLiteral("8699514010019"));
+    scan(QStringLiteral("1234567890123"));
+    QCOMPARE(m_messages->messages.size(), size_t(1));
+    QCOMPARE(m_messages->messages[0].title, QStringLiteral("Uyarı"));
+    QCOMPARE(m_messages->messages[0].icon, dialogs::Icon::None);
+    QCOMPARE(m_messages->messages[0].text, kNotFound.arg(QStringLiteral("1234567890123")));
+    // Nothing else changes: the field keeps the text, the product its list.
+    QCOMPARE(m_window->Edit1->text(), QStringLiteral("1234567890123"));
+    QCOMPARE(m_window->DBLCSTOK->value().toInt(), 4);
+    QCOMPARE(m_window->QLOAD->recordCount(), 4);
+    // Coming back and leaving with the same text does not warn again.
+    QTest::keyClick(m_window->DBLCSTOK, Qt::Key_Backtab);
+    QTRY_VERIFY(m_window->Edit1->hasFocus());
+    QTest::keyClick(m_window->Edit1, Qt::Key_Tab);
+    QCOMPARE(m_messages->messages.size(), size_t(1));
+    QCOMPARE(loads(), 1);
+}
+
+void TestMainWindow::blankOrUnchangedFieldLooksNothingUp_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("blanks") << "   ";
+    QTest::newRow("nothing typed") << "";
+}
+
+void TestMainWindow::blankOrUnchangedFieldLooksNothingUp()
+{
+    QFETCH(QString, text);
+    scan(text);
+    QVERIFY(!m_window->QGEN->isOpen());
+    QVERIFY(m_messages->messages.empty());
+    QVERIFY(m_window->DBLCSTOK->value().isNull());
+    QVERIFY(!m_window->QLOAD->isOpen());
+}
+
+void TestMainWindow::secondBarcodeOfChosenProductReloads()
+{
+    scan(QStringLiteral("8699514010033"));
+    QCOMPARE(m_window->DBLCSTOK->value().toInt(), 2);
+    m_window->QLOAD->last();
+    scan(QStringLiteral("8690514010036"));
+    QCOMPARE(loads(), 2);
+    QCOMPARE(m_window->QLOAD->recNo(), 1);
+    QCOMPARE(m_window->Edit1->text(), QStringLiteral("8690514010036"));
+}
+
+void TestMainWindow::choosingByNameSyncsField_data()
+{
+    QTest::addColumn<QString>("fieldBefore");
+    QTest::addColumn<int>("product");
+    QTest::addColumn<QString>("fieldAfter");
+    QTest::newRow("empty field takes BARKOD1") << "" << 2 << "8699514010033";
+    QTest::newRow("empty field stays empty without BARKOD1") << "" << 3 << "";
+    QTest::newRow("another's barcode gives BARKOD1") << "8699514010019" << 2 << "8699514010033";
+    QTest::newRow("another's barcode gives BARKOD2 when no BARKOD1") << "8699514010019" << 3 << "8699514010040";
+    QTest::newRow("no barcodes leave the field") << "8699514010019" << 10 << "8699514010019";
+}
+
+void TestMainWindow::choosingByNameSyncsField()
+{
+    QFETCH(QString, fieldBefore);
+    QFETCH(int, product);
+    QFETCH(QString, fieldAfter);
+    m_window->Edit1->setText(fieldBefore);
+    m_window->DBLCSTOK->setValue(product);
+    QCOMPARE(m_window->Edit1->text(), fieldAfter);
+    QCOMPARE(m_window->QSTOK->asInteger(QStringLiteral("SKOD")), product);
+    QCOMPARE(loads(), 1);
+    QVERIFY(!m_window->QGEN->isOpen()); // writing the field starts no lookup
+}
+
+void TestMainWindow::lettersLoadOnlyWhenLeaving()
+{
+    scan(QStringLiteral("8699514010019"));
+    QCOMPARE(loads(), 1);
+    LookupCombo* combo = m_window->DBLCSTOK;
+    QVERIFY(combo->hasFocus());
+    // Turkish case rules: "ınc" would not match, "inc" finds İNCİ.
+    QTest::keyClicks(combo, QStringLiteral("in"));
+    QCOMPARE(combo->value().toInt(), 8);
+    QCOMPARE(combo->text(), QStringLiteral("İNCİ 100 MG 20 TABLET"));
+    QCOMPARE(combo->selectedText(), QStringLiteral("Cİ 100 MG 20 TABLET"));
+    QVERIFY(combo->isListOpen());
+    QTest::keyClicks(combo->listView(), QStringLiteral("x")); // matches nothing: ignored
+    QCOMPARE(combo->value().toInt(), 8);
+    QCOMPARE(loads(), 1);
+    QCOMPARE(m_window->Edit1->text(), QStringLiteral("8699514010019"));
+    QTest::keyClick(combo->listView(), Qt::Key_Escape);
+    QVERIFY(!combo->isListOpen());
+    leaveDropDown();
+    QCOMPARE(loads(), 2);
+    QCOMPARE(m_window->Edit1->text(), QStringLiteral("8699000000080"));
+    QCOMPARE(m_window->QLOAD->recordCount(), 5);
+}
+
+void TestMainWindow::openListAcceptsWithEnterOnly()
+{
+    LookupCombo* combo = m_window->DBLCSTOK;
+    combo->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(combo->hasFocus());
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    QVERIFY(combo->isListOpen());
+    QTableView* list = combo->listView();
+    QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ÜRÜN ADI"));
+    QCOMPARE(list->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("BARKOD"));
+    QCOMPARE(list->columnWidth(0), 100);
+    list->setCurrentIndex(list->model()->index(2, 0));
+    QTest::keyClick(list, Qt::Key_Escape);
+    QVERIFY(!combo->isListOpen());
+    QVERIFY(combo->value().isNull());
+
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(!combo->isListOpen());
+    const int chosen = int(m_window->QSTOK->asInteger(1, m_window->QSTOK->field(QStringLiteral("SKOD"))));
+    QCOMPARE(combo->value().toInt(), chosen);
+    QCOMPARE(loads(), 0);
+    leaveDropDown();
+    QCOMPARE(loads(), 1);
+}
+
+void TestMainWindow::deleteAndLeaveTakesFirstProduct()
+{
+    scan(QStringLiteral("8699000000097"));
+    LookupCombo* combo = m_window->DBLCSTOK;
+    QTest::keyClick(combo, Qt::Key_Delete);
+    QVERIFY(combo->value().isNull());
+    QCOMPARE(combo->text(), QString());
+    leaveDropDown();
+    QCOMPARE(combo->value().toInt(), 1);
+    QCOMPARE(combo->text(), QStringLiteral("ATOLİPRA 20 MG 30 FİLM TABLET"));
+    QCOMPARE(m_window->Edit1->text(), QStringLiteral("8699514010026"));
+    QCOMPARE(m_window->QLOAD->recordCount(), 4);
+    QCOMPARE(loads(), 2);
+}
+
+void TestMainWindow::failedLoadKeepsDropDownFocused()
+{
+    LookupCombo* combo = m_window->DBLCSTOK;
+    combo->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(combo->hasFocus());
+    QTest::keyClick(combo, Qt::Key_Delete);
+    // The database goes away before the drop-down is left.
+    m_window->IBDB.close();
+    QVERIFY(QFile::rename(m_db->path(), m_db->path() + QStringLiteral(".away")));
+    leaveDropDown();
+    QCOMPARE(m_messages->messages.size(), size_t(1));
+    QCOMPARE(m_messages->messages[0].icon, dialogs::Icon::Stop);
+    QTRY_VERIFY(combo->hasFocus());
+    QCOMPARE(combo->selectedText(), combo->text());
+    // Once it is back, the next update works.
+    QVERIFY(QFile::rename(m_db->path() + QStringLiteral(".away"), m_db->path()));
+    m_window->DBLCSTOK->setValue(4);
+    QCOMPARE(m_window->QLOAD->recordCount(), 4);
+}
+
+void TestMainWindow::emptyProductTableChangesNothing()
+{
+    m_window.reset();
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty.fdb"));
+    QProcess create;
+    create.start(QStringLiteral(PROJECT_SOURCE_DIR "/database/create-database.sh"), {empty});
+    QVERIFY(create.waitForFinished(60000));
+    QCOMPARE(create.exitCode(), 0);
+    db::ConnectionSettings settings = m_db->settings();
+    settings.databaseName = empty;
+    openWindow(settings);
+    QCOMPARE(m_window->QSTOK->recordCount(), 0);
+    LookupCombo* combo = m_window->DBLCSTOK;
+    combo->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(combo->hasFocus());
+    QTest::keyClick(combo, Qt::Key_Delete);
+    leaveDropDown();
+    QVERIFY(combo->value().isNull());
+    QVERIFY(!m_window->QLOAD->isOpen());
+    QVERIFY(m_messages->messages.empty());
+    m_window.reset();
+}
+
+TERVALIN_GUI_TEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"
