@@ -3,7 +3,15 @@
 #include "Application.h"
 #include "core/Statements.h"
 #include "db/Query.h"
+#include "platform/Keyboard.h"
+#include "widgets/DataGrid.h"
 #include "widgets/LookupCombo.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
 
 namespace tervalin {
 
@@ -43,6 +51,66 @@ QVariant EnsureLookupValue(LookupCombo& combo, bool ToLast)
         combo.setValue(int(list->asInteger(list->currentRow(), list->field(combo.keyField()))));
     }
     return combo.value();
+}
+
+keys::Focused FocusedControl(const QWidget* control)
+{
+    using keys::ControlKind;
+    if (!control)
+        return {ControlKind::None, false};
+    if (auto* lookup = qobject_cast<const LookupCombo*>(control))
+        return {ControlKind::LookupCombo, lookup->isListOpen()};
+    if (auto* combo = qobject_cast<const QComboBox*>(control))
+        return {ControlKind::ComboBox, combo->view() && combo->view()->isVisible()};
+    if (auto* date = qobject_cast<const QDateEdit*>(control); date && date->calendarPopup())
+        return {ControlKind::DateEdit, date->calendarWidget() && date->calendarWidget()->isVisible()};
+    if (qobject_cast<const DataGrid*>(control))
+        return {ControlKind::DataGrid, false};
+    return {ControlKind::Other, false};
+}
+
+namespace {
+const QWidget* focusedIn(const QWidget* window)
+{
+    const QWidget* f = window ? window->focusWidget() : nullptr;
+    return (f && f->window() == window && f->hasFocus()) ? f : nullptr;
+}
+} // namespace
+
+bool CanMoveFocus(const QWidget* window, unsigned modifiers)
+{
+    return keys::canMoveFocus(FocusedControl(focusedIn(window)), modifiers);
+}
+
+bool CanCloseWithEsc(const QWidget* window)
+{
+    return keys::canCloseWithEsc(FocusedControl(focusedIn(window)));
+}
+
+void ForceCapsLock()
+{
+    QApplication::processEvents();
+    platform::Keyboard& keyboard = platform::keyboard();
+    if (!keyboard.capsLockOn())
+        keyboard.switchCapsLockOn();
+}
+
+void MoveFocus(QWidget* window, bool previous)
+{
+    QList<QWidget*> chain;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (w->window() == window && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain << w;
+    }
+    if (chain.isEmpty())
+        return;
+    const qsizetype at = chain.indexOf(const_cast<QWidget*>(focusedIn(window)));
+    qsizetype next;
+    if (at < 0)
+        next = previous ? chain.size() - 1 : 0;
+    else
+        next = (at + (previous ? chain.size() - 1 : 1)) % chain.size();
+    chain[next]->setFocus(previous ? Qt::BacktabFocusReason : Qt::TabFocusReason);
 }
 
 } // namespace tervalin

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/KeyRules.h"
+
 #include <QString>
 #include <QVariant>
+
+class QWidget;
 
 namespace tervalin {
 
@@ -28,5 +32,21 @@ int FindProductByBarcode(db::Query& query, const QString& Barcode);
 // A drop-down with no value takes the list's first (or last) row as its value.
 // The list does not repaint while it moves.
 QVariant EnsureLookupValue(LookupCombo& combo, bool ToLast);
+
+// The kind of a control for the keyboard rules and whether its list is open.
+keys::Focused FocusedControl(const QWidget* control);
+
+// Whether Enter, Up or Down may move the focus away from the window's focused
+// control (modifiers: keys::Modifier bits).
+bool CanMoveFocus(const QWidget* window, unsigned modifiers);
+// Whether Esc may close the window.
+bool CanCloseWithEsc(const QWidget* window);
+// Switches Caps Lock on unless it is on and its key is not held down.
+void ForceCapsLock();
+
+// Moves the focus along the window's focus chain: visible, enabled controls
+// that take the focus by Tab, wrapping at both ends; with no focused control
+// next means the first and previous the last.
+void MoveFocus(QWidget* window, bool previous);
 
 } // namespace tervalin

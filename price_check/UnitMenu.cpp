@@ -16,7 +16,9 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 #include <QToolButton>
 
@@ -76,6 +78,15 @@ void TEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
     deselect();
+    if (isLeaveOrEnter(event))
+        emit entered();
+}
+
+void TEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (isLeaveOrEnter(event))
+        emit exited();
 }
 
 TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent) : QWidget(parent)
@@ -144,7 +155,8 @@ void TFrmMenu::buildLayout()
     Edit1->setFont(bold);
     Edit1->setMaxLength(13);
     Edit1->setGeometry(63, 61, 138, 21);
-    Edit1->installEventFilter(this);
+    connect(Edit1, &TEdit::entered, this, &TFrmMenu::Edit1Enter);
+    connect(Edit1, &TEdit::exited, this, &TFrmMenu::Edit1Exit);
     Label4 = new QLabel(QStringLiteral("Ürün Adı"), this);
     Label4->setFont(bold);
     Label4->move(6, 93);
@@ -210,6 +222,9 @@ void TFrmMenu::buildLayout()
 
     Bevel1->lower();
     Bevel2->lower();
+
+    // Key preview: the window's rules see each key before the focused control.
+    qApp->installEventFilter(this);
 }
 
 void TFrmMenu::resizeEvent(QResizeEvent* event)
@@ -252,13 +267,79 @@ void TFrmMenu::showEvent(QShowEvent* event)
     }
 }
 
+void TFrmMenu::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow()) {
+        if (m_activateOnReturn)
+            FormActivate();
+        m_activateOnReturn = false;
+        return;
+    }
+    // The window that takes the keyboard is already the active one; none means
+    // another application.
+    const QWidget* now = QApplication::activeWindow();
+    m_activateOnReturn =
+        now && now != this && !qobject_cast<const QMessageBox*>(now) && now->windowType() != Qt::Popup;
+}
+
+namespace {
+
+int virtualKey(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_CapsLock: return keys::VkCapital;
+    case Qt::Key_Escape: return keys::VkEscape;
+    case Qt::Key_Up: return keys::VkUp;
+    case Qt::Key_Down: return keys::VkDown;
+    case Qt::Key_F6: return keys::VkF6;
+    default: return -1;
+    }
+}
+
+unsigned modifierBits(Qt::KeyboardModifiers m)
+{
+    return (m & Qt::ShiftModifier ? keys::Shift : 0u) | (m & Qt::ControlModifier ? keys::Ctrl : 0u) |
+           (m & Qt::AltModifier ? keys::Alt : 0u);
+}
+
+} // namespace
+
+bool TFrmMenu::keyPreview(QWidget* target, QKeyEvent* event)
+{
+    const unsigned shift = modifierBits(event->modifiers());
+    int key = virtualKey(event->key());
+    if (key >= 0) {
+        FormKeyDown(key, shift);
+        if (key == 0)
+            return true;
+        if (target == DAOGrid1) {
+            DAOGrid1KeyDown(key, shift);
+            if (key == 0)
+                return true;
+        }
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(shift & (keys::Ctrl | keys::Alt))) {
+        QChar ch(u'\r');
+        FormKeyPress(ch);
+        if (ch.isNull())
+            return true;
+    }
+    return false;
+}
+
 bool TFrmMenu::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Edit1) {
-        if (event->type() == QEvent::FocusIn && isLeaveOrEnter(static_cast<QFocusEvent*>(event)))
-            Edit1Enter();
-        else if (event->type() == QEvent::FocusOut && isLeaveOrEnter(static_cast<QFocusEvent*>(event)))
-            Edit1Exit();
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* target = static_cast<QWidget*>(watched);
+        // A key travels from the focused control up to its parents; the window
+        // looks at it once, on its way to the focused control.
+        QWidget* focus = QApplication::focusWidget();
+        if (target->window() == this && (target == focus || (!focus && target == this)))
+            return keyPreview(target, static_cast<QKeyEvent*>(event));
+        return false;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -317,6 +398,54 @@ void TFrmMenu::DBLCSTOKUpdateData(LookupCombo*, bool&)
     const QString b1 = QSTOK->asString(row, QSTOK->field(QStringLiteral("BARKOD1")));
     const QString b2 = QSTOK->asString(row, QSTOK->field(QStringLiteral("BARKOD2")));
     Edit1->setText(syncedBarcode(Edit1->text(), b1, b2));
+}
+
+void TFrmMenu::FormKeyDown(int& Key, unsigned Shift)
+{
+    switch (Key) {
+    case keys::VkCapital:
+        ForceCapsLock();
+        break;
+    case keys::VkEscape:
+        if (CanCloseWithEsc(this))
+            close();
+        break;
+    case keys::VkDown:
+    case keys::VkUp:
+        if (CanMoveFocus(this, Shift)) {
+            MoveFocus(this, Key == keys::VkUp);
+            Key = 0;
+        }
+        break;
+    case keys::VkF6:
+        Edit1->setFocus(Qt::OtherFocusReason);
+        Edit1->setText(QString());
+        break;
+    default:
+        break;
+    }
+}
+
+void TFrmMenu::FormKeyPress(QChar& Key)
+{
+    if (Key == u'\r' && CanMoveFocus(this, 0)) {
+        MoveFocus(this, false);
+        Key = QChar();
+    }
+}
+
+void TFrmMenu::DAOGrid1KeyDown(int& Key, unsigned)
+{
+    if (Key != keys::VkUp)
+        return;
+    if (QLOAD->isOpen() && QLOAD->recNo() > 1)
+        return; // the grid moves up a row
+    DBLCSTOK->setFocus(Qt::BacktabFocusReason);
+}
+
+void TFrmMenu::FormActivate()
+{
+    ForceCapsLock();
 }
 
 void TFrmMenu::LoadEquivalents(int code)

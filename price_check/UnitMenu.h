@@ -20,15 +20,22 @@ class LookupCombo;
 class QueryTableModel;
 class ShadowLabel;
 
-// The barcode field: its text is not selected when it gets the focus.
+// The barcode field: its text is not selected when it gets the focus. It
+// reports entering and leaving; the keyboard going to a message box, a pop-up
+// or another application is neither.
 class TEdit : public QLineEdit
 {
     Q_OBJECT
 public:
     using QLineEdit::QLineEdit;
 
+signals:
+    void entered();
+    void exited();
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 };
 
 // The main window "Tervalin Fiyat Kontrolü": the barcode field and the product
@@ -77,6 +84,14 @@ public:
     void Edit1Exit();
     void DBLCSTOKUpdateData(LookupCombo* Sender, bool& Handled);
     void DAOGrid1GetCellParams(int row, int column, QColor& AFont);
+    // Keyboard rules, seeing every key before the focused control. Key is a
+    // virtual-key code (keys::VirtualKey), in and out: 0 consumes it. Shift
+    // holds keys::Modifier bits.
+    void FormKeyDown(int& Key, unsigned Shift);
+    // Key is a character, in and out: the null character consumes it.
+    void FormKeyPress(QChar& Key);
+    void DAOGrid1KeyDown(int& Key, unsigned Shift);
+    void FormActivate();
 
     void LoadEquivalents(int code);
 
@@ -86,10 +101,16 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildLayout();
+    bool keyPreview(QWidget* target, QKeyEvent* event);
+    // FormActivate runs at the first activation and when the keyboard comes
+    // back from another window of the program, not after a message box or
+    // another application.
+    bool m_activateOnReturn = true;
     QueryTableModel* m_gridModel = nullptr;
 };
 

@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include "UnitGenel.h"
+#include "UnitMenu.h"
+
 #include <QFile>
 #include <QtTest>
 
@@ -21,6 +24,24 @@ db::ConnectionSettings DatabaseCopy::settings() const
     s.userName = QStringLiteral("SYSDBA");
     s.characterSet = QStringLiteral("WIN1254");
     return s;
+}
+
+std::unique_ptr<TFrmMenu> openMainWindow(const db::ConnectionSettings& settings)
+{
+    auto window = std::make_unique<TFrmMenu>(settings);
+    FrmMenu = window.get();
+    try {
+        window->FormCreate();
+    } catch (...) {
+        TApplication::handleException(std::current_exception());
+    }
+    window->centre();
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get()))
+        qWarning("the main window did not become active");
+    window->Edit1->setFocus(Qt::OtherFocusReason);
+    return window;
 }
 
 MessageRecorder::MessageRecorder()

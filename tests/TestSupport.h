@@ -9,7 +9,15 @@
 #include <memory>
 #include <vector>
 
+namespace tervalin {
+class TFrmMenu;
+}
+
 namespace tervalin::test {
+
+// The main window as the program starts it: created, connected (an error goes
+// to the error box), centred, shown and active, the barcode field focused.
+std::unique_ptr<TFrmMenu> openMainWindow(const db::ConnectionSettings& settings);
 
 // A private copy of the test price database: the embedded engine opens a file
 // for one process at a time, and tests must not share state.

@@ -3,6 +3,7 @@
 #include "core/BarcodeSync.h"
 #include "core/Errors.h"
 #include "core/Formats.h"
+#include "core/KeyRules.h"
 #include "core/TurkishText.h"
 #include "db/Charset.h"
 #include "db/NamedParams.h"
@@ -30,6 +31,8 @@ private slots:
     void namedParameters_data();
     void namedParameters();
     void win1254();
+    void keyboardDecisions_data();
+    void keyboardDecisions();
 };
 
 void TestCore::errorBoxPeriod_data()
@@ -200,6 +203,47 @@ void TestCore::win1254()
     const char bytes[] = "\xDD\xFD\xDE\xFE\xD0\xF0\xDC\xFC\xD6\xF6\xC7\xE7 A\x80";
     QCOMPARE(db::decodeWin1254(bytes), QStringLiteral("İıŞşĞğÜüÖöÇç A€"));
     QCOMPARE(db::decodeText("\xC4\xB0", db::CsUtf8), QStringLiteral("İ"));
+}
+
+void TestCore::keyboardDecisions_data()
+{
+    using K = keys::ControlKind;
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("listOpen");
+    QTest::addColumn<unsigned>("modifiers");
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<bool>("close");
+    const unsigned alt = keys::Alt, none = 0, shift = keys::Shift, altCtrl = keys::Alt | keys::Ctrl;
+    QTest::newRow("no control moves and closes") << int(K::None) << false << none << true << true;
+    QTest::newRow("no control, Alt too") << int(K::None) << false << alt << true << true;
+    QTest::newRow("other moves") << int(K::Other) << false << none << true << true;
+    QTest::newRow("other with Alt moves") << int(K::Other) << false << alt << true << true;
+    QTest::newRow("grid keeps its keys but closes") << int(K::DataGrid) << false << none << false << true;
+    QTest::newRow("grid with Shift") << int(K::DataGrid) << false << shift << false << true;
+    for (K kind : {K::ComboBox, K::LookupCombo, K::DataLookupCombo, K::DateEdit}) {
+        const QByteArray n = QByteArray::number(int(kind));
+        QTest::addRow("drop-down %s closed moves", n.constData()) << int(kind) << false << none << true << true;
+        QTest::addRow("drop-down %s closed, Alt only stays", n.constData()) << int(kind) << false << alt << false
+                                                                             << true;
+        QTest::addRow("drop-down %s closed, Alt+Ctrl moves", n.constData()) << int(kind) << false << altCtrl
+                                                                             << true << true;
+        QTest::addRow("drop-down %s closed, Shift moves", n.constData()) << int(kind) << false << shift << true
+                                                                          << true;
+        QTest::addRow("drop-down %s open keeps every key", n.constData()) << int(kind) << true << none << false
+                                                                           << false;
+    }
+}
+
+void TestCore::keyboardDecisions()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, listOpen);
+    QFETCH(unsigned, modifiers);
+    QFETCH(bool, move);
+    QFETCH(bool, close);
+    const keys::Focused focused{keys::ControlKind(kind), listOpen};
+    QCOMPARE(keys::canMoveFocus(focused, modifiers), move);
+    QCOMPARE(keys::canCloseWithEsc(focused), close);
 }
 
 QTEST_GUILESS_MAIN(TestCore)

@@ -76,20 +76,9 @@ void TestMainWindow::cleanup()
 
 void TestMainWindow::openWindow(const db::ConnectionSettings& settings)
 {
-    m_window = std::make_unique<TFrmMenu>(settings);
-    FrmMenu = m_window.get();
+    m_window = test::openMainWindow(settings);
     m_loads = 0;
     connect(m_window->QLOAD, &db::Query::opened, this, [this] { ++m_loads; });
-    try {
-        m_window->FormCreate();
-    } catch (...) {
-        TApplication::handleException(std::current_exception());
-    }
-    m_window->centre();
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    m_window->Edit1->setFocus(Qt::OtherFocusReason);
 }
 
 void TestMainWindow::scan(const QString& barcode)

@@ -1,0 +1,240 @@
+// The window worked from the keyboard alone, on the offscreen platform with a
+// recording stand-in for the Caps Lock switch.
+
+#include "TestSupport.h"
+#include "UnitGenel.h"
+#include "UnitMenu.h"
+#include "db/Query.h"
+#include "platform/Keyboard.h"
+#include "widgets/DataGrid.h"
+#include "widgets/LookupCombo.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QTableView>
+#include <QtTest>
+
+using namespace tervalin;
+
+namespace {
+
+struct RecordingKeyboard : platform::Keyboard
+{
+    bool on = false;
+    int switchedOn = 0;
+    bool capsLockOn() override { return on; }
+    void switchCapsLockOn() override
+    {
+        on = true;
+        ++switchedOn;
+    }
+};
+
+} // namespace
+
+class TestKeyboard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void scannerEnterRunsLookupAndLandsInDropDown();
+    void downLeavesClosedDropDownAltDownOpensIt();
+    void openListKeepsEnterUpDownEsc_data();
+    void openListKeepsEnterUpDownEsc();
+    void upInBarcodeFieldWrapsToGrid();
+    void gridKeepsDownAndEnterEscCloses();
+    void f6EmptiesFieldAndKeepsRows();
+    void upOnFirstRowReturnsToDropDown_data();
+    void upOnFirstRowReturnsToDropDown();
+    void capsLockForcedOnActivationFromOwnWindows();
+    void capsLockPressIsSwitchedBack();
+
+private:
+    TFrmMenu& w() { return *m_window; }
+    void chooseProductWithRows(int rowsAtLeast);
+
+    RecordingKeyboard m_keyboard;
+    std::unique_ptr<test::DatabaseCopy> m_db;
+    std::unique_ptr<test::MessageRecorder> m_messages;
+    std::unique_ptr<TFrmMenu> m_window;
+};
+
+void TestKeyboard::init()
+{
+    m_keyboard = RecordingKeyboard();
+    platform::setKeyboard(&m_keyboard);
+    m_db = std::make_unique<test::DatabaseCopy>();
+    m_messages = std::make_unique<test::MessageRecorder>();
+    m_window = test::openMainWindow(m_db->settings());
+    QTRY_VERIFY(w().Edit1->hasFocus());
+}
+
+void TestKeyboard::cleanup()
+{
+    m_window.reset();
+    FrmMenu = nullptr;
+    m_messages.reset();
+    m_db.reset();
+    platform::setKeyboard(nullptr);
+}
+
+void TestKeyboard::chooseProductWithRows(int rowsAtLeast)
+{
+    QTest::keyClicks(w().Edit1, QStringLiteral("8699000000073"));
+    QTest::keyClick(w().Edit1, Qt::Key_Return);
+    QVERIFY(w().QLOAD->recordCount() >= rowsAtLeast);
+}
+
+void TestKeyboard::scannerEnterRunsLookupAndLandsInDropDown()
+{
+    QTest::keyClicks(w().Edit1, QStringLiteral("8699514010019"));
+    QTest::keyClick(w().Edit1, Qt::Key_Return);
+    QVERIFY(w().DBLCSTOK->hasFocus());
+    QCOMPARE(w().DBLCSTOK->value().toInt(), 4);
+    QCOMPARE(w().QLOAD->recordCount(), 4);
+    // Enter in the drop-down with its list closed moves on to the grid.
+    QTest::keyClick(w().DBLCSTOK, Qt::Key_Return);
+    QVERIFY(w().DAOGrid1->hasFocus());
+}
+
+void TestKeyboard::downLeavesClosedDropDownAltDownOpensIt()
+{
+    QTest::keyClick(w().Edit1, Qt::Key_Down);
+    QVERIFY(w().DBLCSTOK->hasFocus());
+    QTest::keyClick(w().DBLCSTOK, Qt::Key_Down, Qt::AltModifier);
+    QVERIFY(w().DBLCSTOK->isListOpen());
+    QTest::keyClick(w().DBLCSTOK->listView(), Qt::Key_Escape);
+    QVERIFY(!w().DBLCSTOK->isListOpen());
+    QTest::keyClick(w().DBLCSTOK, Qt::Key_Down);
+    QVERIFY(w().DAOGrid1->hasFocus());
+    // Up from the drop-down goes back to the barcode field.
+    QTest::keyClick(w().Edit1, Qt::Key_Down);
+    w().DBLCSTOK->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w().DBLCSTOK, Qt::Key_Up);
+    QVERIFY(w().Edit1->hasFocus());
+}
+
+void TestKeyboard::openListKeepsEnterUpDownEsc_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("stillOpen");
+    QTest::newRow("Down moves in the list") << int(Qt::Key_Down) << true;
+    QTest::newRow("Up moves in the list") << int(Qt::Key_Up) << true;
+    QTest::newRow("Enter takes the row") << int(Qt::Key_Return) << false;
+    QTest::newRow("Esc closes the list, not the program") << int(Qt::Key_Escape) << false;
+}
+
+void TestKeyboard::openListKeepsEnterUpDownEsc()
+{
+    QFETCH(int, key);
+    QFETCH(bool, stillOpen);
+    w().DBLCSTOK->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w().DBLCSTOK, Qt::Key_Down, Qt::AltModifier);
+    QVERIFY(w().DBLCSTOK->isListOpen());
+    QTest::keyClick(w().DBLCSTOK->listView(), Qt::Key(key));
+    QCOMPARE(w().DBLCSTOK->isListOpen(), stillOpen);
+    QVERIFY(w().isVisible());
+    QCOMPARE(QApplication::focusWidget() == w().DBLCSTOK || stillOpen, true);
+    QVERIFY(!w().DAOGrid1->hasFocus() && !w().Edit1->hasFocus());
+}
+
+void TestKeyboard::upInBarcodeFieldWrapsToGrid()
+{
+    QTest::keyClick(w().Edit1, Qt::Key_Up);
+    QVERIFY(w().DAOGrid1->hasFocus());
+}
+
+void TestKeyboard::gridKeepsDownAndEnterEscCloses()
+{
+    chooseProductWithRows(5);
+    QTest::keyClick(w().DBLCSTOK, Qt::Key_Down);
+    QVERIFY(w().DAOGrid1->hasFocus());
+    QTest::keyClick(w().DAOGrid1, Qt::Key_Down);
+    QTest::keyClick(w().DAOGrid1, Qt::Key_Return);
+    QVERIFY(w().DAOGrid1->hasFocus());
+    QCOMPARE(w().QLOAD->recNo(), 2);
+    QTest::keyClick(w().DAOGrid1, Qt::Key_Escape);
+    QVERIFY(!w().isVisible());
+}
+
+void TestKeyboard::f6EmptiesFieldAndKeepsRows()
+{
+    chooseProductWithRows(5);
+    QTest::keyClick(w().DBLCSTOK, Qt::Key_Down);
+    QVERIFY(w().DAOGrid1->hasFocus());
+    QTest::keyClick(w().DAOGrid1, Qt::Key_F6);
+    QVERIFY(w().Edit1->hasFocus());
+    QCOMPARE(w().Edit1->text(), QString());
+    QCOMPARE(w().DAOGrid1->model()->rowCount(), 5);
+    // The cleared field's next barcode is looked up.
+    QTest::keyClicks(w().Edit1, QStringLiteral("8699514010019"));
+    QTest::keyClick(w().Edit1, Qt::Key_Return);
+    QCOMPARE(w().DBLCSTOK->value().toInt(), 4);
+}
+
+void TestKeyboard::upOnFirstRowReturnsToDropDown_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("toDropDown");
+    QTest::newRow("row 1") << 1 << true;
+    QTest::newRow("row 3") << 3 << false;
+}
+
+void TestKeyboard::upOnFirstRowReturnsToDropDown()
+{
+    QFETCH(int, row);
+    QFETCH(bool, toDropDown);
+    chooseProductWithRows(5);
+    w().DAOGrid1->setFocus(Qt::TabFocusReason);
+    w().QLOAD->setCurrentRow(row - 1);
+    QTest::keyClick(w().DAOGrid1, Qt::Key_Up);
+    QCOMPARE(w().DBLCSTOK->hasFocus(), toDropDown);
+    QCOMPARE(w().QLOAD->recNo(), toDropDown ? 1 : row - 1);
+}
+
+void TestKeyboard::capsLockForcedOnActivationFromOwnWindows()
+{
+    // At start the window's first activation switched it on.
+    QCOMPARE(m_keyboard.switchedOn, 1);
+    m_keyboard.on = false;
+
+    // A message box closing does not count.
+    QTimer::singleShot(50, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->accept();
+    });
+    QMessageBox::information(m_window.get(), QStringLiteral("x"), QStringLiteral("y"));
+    w().activateWindow(); // the window manager's part on a desktop
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::qWait(20);
+    QCOMPARE(m_keyboard.switchedOn, 1);
+
+    // Another window of the program does.
+    QDialog other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QTest::qWait(20);
+    other.close();
+    w().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTRY_COMPARE(m_keyboard.switchedOn, 2);
+    QVERIFY(m_keyboard.on);
+}
+
+void TestKeyboard::capsLockPressIsSwitchedBack()
+{
+    m_keyboard.on = false;
+    const int before = m_keyboard.switchedOn;
+    QTest::keyClick(w().Edit1, Qt::Key_CapsLock);
+    QCOMPARE(m_keyboard.switchedOn, before + 1);
+    QVERIFY(m_keyboard.on);
+    // Already on: nothing more happens.
+    QTest::keyClick(w().Edit1, Qt::Key_CapsLock);
+    QCOMPARE(m_keyboard.switchedOn, before + 1);
+}
+
+TERVALIN_GUI_TEST_MAIN(TestKeyboard)
+#include "test_keyboard.moc"
