@@ -1,6 +1,7 @@
 #include "UnitMenu.h"
 
 #include "Application.h"
+#include "UnitAbout.h"
 #include "UnitGenel.h"
 #include "core/BarcodeSync.h"
 #include "core/Formats.h"
@@ -367,7 +368,20 @@ void TFrmMenu::BPrintClick()
         return;
 }
 
-void TFrmMenu::RxSpeedButton1Click() {}
+void TFrmMenu::RxSpeedButton1Click()
+{
+    if (!AboutBox)
+        AboutBox = new TAboutBox(); // owned by the application, not the window
+    struct Discard
+    {
+        ~Discard()
+        {
+            delete AboutBox;
+            AboutBox = nullptr;
+        }
+    } discard;
+    AboutBox->exec();
+}
 
 void TFrmMenu::Edit1Enter()
 {

@@ -164,4 +164,36 @@ QIcon flask()
     return QIcon(QPixmap::fromImage(img));
 }
 
+QPixmap makerLogo()
+{
+    QImage img(200, 83, QImage::Format_RGB888);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient band(0, 0, 200, 0);
+        band.setColorAt(0, QColor(0, 51, 153));
+        band.setColorAt(1, QColor(0, 153, 204));
+        p.fillRect(QRect(0, 0, 200, 83), band);
+        // A green cross in a white disc: a pharmacy's sign.
+        p.setBrush(Qt::white);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(38, 41.5), 30, 30);
+        p.setBrush(QColor(0, 150, 70));
+        p.drawRect(QRectF(32, 22, 12, 39));
+        p.drawRect(QRectF(18.5, 35.5, 39, 12));
+        QFont f(QStringLiteral("Arial"));
+        f.setPixelSize(22);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRect(74, 14, 124, 34), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("SARKOVA"));
+        f.setPixelSize(12);
+        f.setBold(false);
+        p.setFont(f);
+        p.drawText(QRect(76, 48, 122, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Eczane Yazılımları"));
+    }
+    return QPixmap::fromImage(img);
+}
+
 } // namespace tervalin::glyphs

@@ -13,5 +13,6 @@ QIcon question();   // 22 x 22
 QIcon cubes();      // 22 x 22, coloured cubes
 QIcon magnifier();  // 12 x 12
 QIcon flask();      // 32 x 32, 16 colours: a laboratory flask with blue liquid
+QPixmap makerLogo(); // 200 x 83, 24-bit colour: the maker's logo
 
 } // namespace tervalin::glyphs

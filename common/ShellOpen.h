@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace sarkova::platform {
+
+// Hands a web address (a host name without a scheme is taken as a web page) or
+// a "mailto:" address to the system's browser or mail program. Windows:
+// ShellExecute; elsewhere: Qt's desktop services (xdg-open).
+class Shell
+{
+public:
+    enum class Show { Normal, Maximized };
+    virtual ~Shell() = default;
+    // verb: "open", or empty for the default action. True when the system took it.
+    virtual bool open(QWidget* owner, const QString& verb, const QString& target, Show show) = 0;
+};
+
+Shell& shell();
+// Tests put a recording stand-in in place; nullptr restores the real one.
+void setShell(Shell* stand_in);
+
+} // namespace sarkova::platform
