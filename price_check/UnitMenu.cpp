@@ -366,6 +366,7 @@ void TFrmMenu::BPrintClick()
 {
     if (!QLOAD->isOpen())
         return;
+    FRDOK.ShowReport(*QLOAD, this);
 }
 
 void TFrmMenu::RxSpeedButton1Click()

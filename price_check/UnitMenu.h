@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "report/FrReport.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -52,6 +53,7 @@ public:
     db::Query* QSTOK = nullptr;
     db::Query* QGEN = nullptr;
     db::Query* QLOAD = nullptr;
+    report::FrReport FRDOK;
 
     // Controls
     QFrame* Bevel1 = nullptr;

@@ -1,0 +1,394 @@
+#include "PreviewWindow.h"
+
+#include "Renderer.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tervalin::report {
+
+namespace {
+
+constexpr int kGap = 10;
+Zoom g_lastZoom;
+
+} // namespace
+
+// ---------------------------------------------------------------- PageView
+
+PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    viewport()->setBackgroundRole(QPalette::Dark);
+    viewport()->setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void PageView::setReport(const PreparedReport* report)
+{
+    m_report = report;
+    m_markPage = -1;
+    updateScrollBars();
+    viewport()->update();
+}
+
+void PageView::setZoom(Zoom zoom)
+{
+    const int page = currentPage();
+    m_zoom = zoom;
+    updateScrollBars();
+    goToPage(page);
+    viewport()->update();
+}
+
+double PageView::scale() const
+{
+    if (!m_report)
+        return 1;
+    const double wu = m_report->page.widthUnits(), hu = m_report->page.heightUnits();
+    const double vw = viewport()->width(), vh = viewport()->height();
+    switch (m_zoom.mode) {
+    case Zoom::Percent:
+        return m_zoom.percent / 100.0 * logicalDpiX() / kUnitsPerInch;
+    case Zoom::PageWidth:
+        return qMax(0.05, (vw - 2 * kGap) / wu);
+    case Zoom::WholePage:
+        return qMax(0.05, qMin((vw - 2 * kGap) / wu, (vh - 2 * kGap) / hu));
+    case Zoom::TwoPages:
+        return qMax(0.05, qMin((vw - 3 * kGap) / (2 * wu), (vh - 2 * kGap) / hu));
+    }
+    return 1;
+}
+
+QRectF PageView::pageRect(int page) const
+{
+    const double s = scale();
+    const double pw = m_report->page.widthUnits() * s, ph = m_report->page.heightUnits() * s;
+    if (m_zoom.mode == Zoom::TwoPages) {
+        const double rowWidth = 2 * pw + kGap;
+        const double left = qMax<double>(kGap, (viewport()->width() - rowWidth) / 2);
+        return {left + (page % 2) * (pw + kGap), kGap + (page / 2) * (ph + kGap), pw, ph};
+    }
+    const double left = qMax<double>(kGap, (viewport()->width() - pw) / 2);
+    return {left, kGap + page * (ph + kGap), pw, ph};
+}
+
+void PageView::updateScrollBars()
+{
+    if (!m_report || m_report->pages.empty()) {
+        verticalScrollBar()->setRange(0, 0);
+        horizontalScrollBar()->setRange(0, 0);
+        return;
+    }
+    const QRectF last = pageRect(int(m_report->pages.size()) - 1);
+    const int contentHeight = int(last.bottom()) + kGap;
+    const int contentWidth = int(last.right()) + kGap;
+    verticalScrollBar()->setRange(0, qMax(0, contentHeight - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setRange(0, qMax(0, contentWidth - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    horizontalScrollBar()->setSingleStep(20);
+}
+
+int PageView::currentPage() const
+{
+    if (!m_report || m_report->pages.empty())
+        return 0;
+    const double top = verticalScrollBar()->value() + viewport()->height() / 4.0;
+    for (int i = 0; i < int(m_report->pages.size()); ++i)
+        if (pageRect(i).bottom() + kGap >= top)
+            return i;
+    return int(m_report->pages.size()) - 1;
+}
+
+void PageView::goToPage(int page)
+{
+    if (!m_report || m_report->pages.empty())
+        return;
+    page = qBound(0, page, int(m_report->pages.size()) - 1);
+    verticalScrollBar()->setValue(int(pageRect(page).top()) - kGap);
+    emit currentPageChanged(currentPage());
+}
+
+void PageView::setMark(int page, const QRectF& unitsRect)
+{
+    m_markPage = unitsRect.isEmpty() ? -1 : page;
+    m_mark = unitsRect;
+    if (m_markPage >= 0) {
+        const QRectF r = pageRect(page);
+        const double s = scale();
+        const int y = int(r.top() + unitsRect.top() * s);
+        if (y < verticalScrollBar()->value() || y > verticalScrollBar()->value() + viewport()->height() - 40)
+            verticalScrollBar()->setValue(y - viewport()->height() / 3);
+    }
+    viewport()->update();
+}
+
+void PageView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    m_pagesDrawn = 0;
+    if (!m_report)
+        return;
+    const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    const QRectF visible(QPointF(0, 0), viewport()->size());
+    for (int i = 0; i < int(m_report->pages.size()); ++i) {
+        const QRectF r = pageRect(i).translated(offset);
+        if (r.top() > visible.bottom())
+            break;
+        if (!r.intersects(visible))
+            continue;
+        painter.fillRect(r.translated(3, 3), QColor(0, 0, 0, 90));
+        painter.fillRect(r, Qt::white);
+        renderPage(painter, *m_report, i, r);
+        if (i == m_markPage) {
+            const double s = scale();
+            const QRectF mark(r.left() + m_mark.left() * s, r.top() + m_mark.top() * s, m_mark.width() * s,
+                              m_mark.height() * s);
+            painter.fillRect(mark, QColor(255, 255, 0, 110));
+        }
+        ++m_pagesDrawn;
+    }
+}
+
+void PageView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void PageView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    emit currentPageChanged(currentPage());
+}
+
+// ---------------------------------------------------------------- PreviewWindow
+
+PreviewWindow::PreviewWindow(PreparedReport report, std::function<PreparedReport(const PageSetup&)> reprepare,
+                             QWidget* parent)
+    : QDialog(parent), m_report(std::move(report)), m_reprepare(std::move(reprepare))
+{
+    setWindowTitle(QStringLiteral("Önİzleme"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setIconSize(QSize(20, 20));
+    layout->addWidget(m_toolBar);
+    m_view = new PageView(this);
+    layout->addWidget(m_view, 1);
+
+    // Zoom: a button showing the zoom in force, with its menu.
+    m_zoomButton = new QToolButton(m_toolBar);
+    m_zoomButton->setToolTip(QStringLiteral("Ölçek"));
+    m_zoomButton->setPopupMode(QToolButton::InstantPopup);
+    m_zoomButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_zoomMenu = new QMenu(m_zoomButton);
+    for (int percent : {200, 150, 100, 75, 50, 25, 10})
+        m_zoomMenu->addAction(QStringLiteral("%1%").arg(percent), this,
+                              [this, percent] { chooseZoom({Zoom::Percent, percent}); });
+    m_zoomMenu->addAction(QStringLiteral("&Sayfa Genişliği"), this, [this] { chooseZoom({Zoom::PageWidth, 0}); });
+    m_zoomMenu->addAction(QStringLiteral("&Tam Sayfa"), this, [this] { chooseZoom({Zoom::WholePage, 0}); });
+    m_zoomMenu->addAction(QStringLiteral("&İki Sayfa"), this, [this] { chooseZoom({Zoom::TwoPages, 0}); });
+    m_zoomButton->setMenu(m_zoomMenu);
+    m_toolBar->addWidget(m_zoomButton);
+
+    QStyle* st = style();
+    auto add = [this](const QIcon& icon, const QString& hint) {
+        QAction* a = m_toolBar->addAction(icon, QString());
+        a->setToolTip(hint);
+        return a;
+    };
+    m_open = add(st->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("Aç"));
+    m_save = add(st->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Kaydet"));
+    m_mail = add(st->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("Raporu E-Mail Olarak Gönder"));
+    m_print = add(st->standardIcon(QStyle::SP_ComputerIcon), QStringLiteral("Yaz"));
+    m_pageSetup = add(st->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Sayfa Yapısı"));
+    m_find = add(st->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Metin Arama"));
+    m_close = add(st->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Kapat"));
+    m_help = add(st->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Yardımı Göster"));
+    m_help->setVisible(false); // exists, never shown
+
+    // Files, mail, page setup and find come with the preview's next features.
+    for (QAction* a : {m_open, m_save, m_mail, m_pageSetup, m_find})
+        a->setEnabled(false);
+    const bool printers = !QPrinterInfo::availablePrinters().isEmpty();
+    m_print->setEnabled(printers);
+    connect(m_print, &QAction::triggered, this, &PreviewWindow::print);
+    connect(m_close, &QAction::triggered, this, &QDialog::reject);
+
+    m_view->setReport(&m_report);
+    m_view->setZoom(g_lastZoom);
+    updateZoomCaption();
+    setWindowState(Qt::WindowMaximized);
+    m_view->setFocus();
+}
+
+Zoom PreviewWindow::lastZoom()
+{
+    return g_lastZoom;
+}
+
+void PreviewWindow::resetLastZoom()
+{
+    g_lastZoom = Zoom();
+}
+
+void PreviewWindow::chooseZoom(Zoom zoom)
+{
+    g_lastZoom = zoom; // stays for every later preview until the program ends
+    m_view->setZoom(zoom);
+    updateZoomCaption();
+}
+
+void PreviewWindow::updateZoomCaption()
+{
+    const Zoom z = m_view->zoom();
+    switch (z.mode) {
+    case Zoom::Percent: m_zoomButton->setText(QStringLiteral("%1%").arg(z.percent)); break;
+    case Zoom::PageWidth: m_zoomButton->setText(QStringLiteral("Sayfa Genişliği")); break;
+    case Zoom::WholePage: m_zoomButton->setText(QStringLiteral("Tam Sayfa")); break;
+    case Zoom::TwoPages: m_zoomButton->setText(QStringLiteral("İki Sayfa")); break;
+    }
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event)
+{
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        reject();
+        return;
+    case Qt::Key_Space:
+        m_zoomButton->showMenu();
+        return;
+    case Qt::Key_PageUp:
+        if (ctrl) {
+            m_view->goToPage(m_view->currentPage() - 1);
+            return;
+        }
+        break;
+    case Qt::Key_PageDown:
+        if (ctrl) {
+            m_view->goToPage(m_view->currentPage() + 1);
+            return;
+        }
+        break;
+    case Qt::Key_Home:
+        if (ctrl) {
+            m_view->goToPage(0);
+            return;
+        }
+        break;
+    case Qt::Key_End:
+        if (ctrl) {
+            m_view->goToPage(int(m_report.pages.size()) - 1);
+            return;
+        }
+        break;
+    case Qt::Key_P:
+        if (ctrl && m_print->isEnabled()) {
+            print();
+            return;
+        }
+        break;
+    case Qt::Key_O:
+        if (ctrl && m_open->isEnabled()) {
+            m_open->trigger();
+            return;
+        }
+        break;
+    case Qt::Key_S:
+        if (ctrl && m_save->isEnabled()) {
+            m_save->trigger();
+            return;
+        }
+        break;
+    case Qt::Key_F:
+        if (ctrl && m_find->isEnabled()) {
+            m_find->trigger();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    // Arrows, PgUp and PgDn scroll the pages.
+    QApplication::sendEvent(m_view, event);
+}
+
+void PreviewWindow::print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::Letter)); // the report asks for Letter
+    printer.setPageOrientation(m_report.page.portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+    printer.setCopyCount(1);
+    printer.setCollateCopies(true);
+    printer.setFromTo(1, int(m_report.pages.size()));
+    QPrintDialog dialog(&printer, this);
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage |
+                      QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    std::vector<int> pages;
+    const int count = int(m_report.pages.size());
+    switch (printer.printRange()) {
+    case QPrinter::CurrentPage:
+        pages.push_back(m_view->currentPage());
+        break;
+    case QPrinter::PageRange:
+        for (const QPageRanges::Range& r : printer.pageRanges().toRangeList())
+            for (int p = r.from; p <= r.to; ++p)
+                if (p >= 1 && p <= count)
+                    pages.push_back(p - 1);
+        break;
+    default:
+        for (int p = 0; p < count; ++p)
+            pages.push_back(p);
+        break;
+    }
+    printPages(m_report, printer, pages);
+}
+
+// ---------------------------------------------------------------- ProgressWindow
+
+ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Rapor Hazırlanıyor"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint);
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    m_label = new QLabel(this);
+    layout->addWidget(m_label);
+    m_cancel = new QPushButton(QStringLiteral("Vazgeç"), this);
+    layout->addWidget(m_cancel, 0, Qt::AlignCenter);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
+    setFixedSize(260, 90);
+}
+
+bool ProgressWindow::update(int page)
+{
+    m_label->setText(QStringLiteral("Hazırlanan Sayfa :  %1").arg(page));
+    if (!isVisible())
+        show();
+    QApplication::processEvents();
+    return !m_cancelled;
+}
+
+} // namespace tervalin::report

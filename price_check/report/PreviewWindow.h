@@ -1,0 +1,128 @@
+#pragma once
+
+#include "Prepared.h"
+
+#include <QAbstractScrollArea>
+#include <QDialog>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolBar;
+class QToolButton;
+
+namespace tervalin::report {
+
+// How the preview fits the pages: a percentage, the page's width, the whole
+// page, or two pages side by side.
+struct Zoom
+{
+    enum Mode { Percent, PageWidth, WholePage, TwoPages } mode = Percent;
+    int percent = 100;
+    bool operator==(const Zoom&) const = default;
+};
+
+// The prepared pages stacked one below the other (or two side by side);
+// only the pages in sight are drawn.
+class PageView : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    explicit PageView(QWidget* parent = nullptr);
+    void setReport(const PreparedReport* report);
+    void setZoom(Zoom zoom);
+    Zoom zoom() const { return m_zoom; }
+    // Pixels per report unit at the current zoom.
+    double scale() const;
+    int currentPage() const; // 0-based: the page at the top of the view
+    void goToPage(int page);
+    int pagesDrawn() const { return m_pagesDrawn; }
+    // Marks a found text; an empty rectangle clears the mark.
+    void setMark(int page, const QRectF& unitsRect);
+
+signals:
+    void currentPageChanged(int page);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    QRectF pageRect(int page) const; // in content coordinates
+    void updateScrollBars();
+    const PreparedReport* m_report = nullptr;
+    Zoom m_zoom;
+    int m_pagesDrawn = 0;
+    int m_markPage = -1;
+    QRectF m_mark;
+};
+
+// The modal print preview "Önİzleme". `reprepare` prepares the report again
+// on other paper and margins (page setup).
+class PreviewWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    PreviewWindow(PreparedReport report, std::function<PreparedReport(const PageSetup&)> reprepare,
+                  QWidget* parent = nullptr);
+
+    const PreparedReport& report() const { return m_report; }
+    PageView* view() const { return m_view; }
+    QToolBar* toolBar() const { return m_toolBar; }
+    QToolButton* zoomButton() const { return m_zoomButton; }
+    QMenu* zoomMenu() const { return m_zoomMenu; }
+    QAction* openAction() const { return m_open; }
+    QAction* saveAction() const { return m_save; }
+    QAction* mailAction() const { return m_mail; }
+    QAction* printAction() const { return m_print; }
+    QAction* pageSetupAction() const { return m_pageSetup; }
+    QAction* findAction() const { return m_find; }
+    QAction* closeAction() const { return m_close; }
+    QAction* helpAction() const { return m_help; }
+
+    // The zoom last chosen in any preview: later previews open with it.
+    static Zoom lastZoom();
+    static void resetLastZoom();
+
+    void print();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void chooseZoom(Zoom zoom);
+    void updateZoomCaption();
+
+    PreparedReport m_report;
+    std::function<PreparedReport(const PageSetup&)> m_reprepare;
+    PageView* m_view = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QToolButton* m_zoomButton = nullptr;
+    QMenu* m_zoomMenu = nullptr;
+    QAction *m_open = nullptr, *m_save = nullptr, *m_mail = nullptr, *m_print = nullptr, *m_pageSetup = nullptr,
+            *m_find = nullptr, *m_close = nullptr, *m_help = nullptr;
+};
+
+// "Rapor Hazırlanıyor": the page in preparation and a working cancel button.
+class ProgressWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ProgressWindow(QWidget* parent = nullptr);
+    // Shows the page number; false once the user cancelled.
+    bool update(int page);
+    QLabel* label() const { return m_label; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    bool cancelled() const { return m_cancelled; }
+
+private:
+    QLabel* m_label = nullptr;
+    QPushButton* m_cancel = nullptr;
+    bool m_cancelled = false;
+};
+
+} // namespace tervalin::report
