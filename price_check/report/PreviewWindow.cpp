@@ -1,6 +1,16 @@
 #include "PreviewWindow.h"
 
+#include "Composer.h"
+#include "Find.h"
 #include "Renderer.h"
+#include "ReportFile.h"
+#include "Application.h"
+#include "platform/Mailer.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QPageSetupDialog>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -23,6 +33,62 @@ namespace {
 
 constexpr int kGap = 10;
 Zoom g_lastZoom;
+PreviewPrompts g_prompts;
+const QString kFileFilter = QStringLiteral("Rapor Dosyasi (*.frp)");
+
+QString askFileName(QWidget* parent, bool save)
+{
+    if (g_prompts.fileName)
+        return g_prompts.fileName(parent, save);
+    QString name = save ? QFileDialog::getSaveFileName(parent, QString(), QString(), kFileFilter)
+                        : QFileDialog::getOpenFileName(parent, QString(), QString(), kFileFilter);
+    if (save && !name.isEmpty() && QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".frp");
+    return name;
+}
+
+std::optional<QString> askFindText(QWidget* parent)
+{
+    if (g_prompts.findText)
+        return g_prompts.findText(parent);
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, QStringLiteral("Metin Arama"), QStringLiteral("Aranan metin:"),
+                                               QLineEdit::Normal, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+// Margins go to the dialog at 18 units per 5 mm and come back the same way.
+constexpr double kUnitsPer5Mm = 18.0;
+
+bool askPageSetup(QWidget* parent, PageSetup& page)
+{
+    if (g_prompts.pageSetup)
+        return g_prompts.pageSetup(parent, page);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(page.paperCode == 1 ? QPageSize(QPageSize::Letter)
+                                            : QPageSize(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter));
+    printer.setPageOrientation(page.portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+    printer.setPageMargins(QMarginsF(page.left * 5 / kUnitsPer5Mm, page.top * 5 / kUnitsPer5Mm,
+                                     page.right * 5 / kUnitsPer5Mm, page.bottom * 5 / kUnitsPer5Mm),
+                           QPageLayout::Millimeter);
+    QPageSetupDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QPageLayout layout = printer.pageLayout();
+    const QSizeF size = layout.pageSize().size(QPageSize::Millimeter);
+    page.paperCode = layout.pageSize().id() == QPageSize::Letter ? 1 : 256;
+    page.widthMm = size.width();
+    page.heightMm = size.height();
+    page.portrait = layout.orientation() == QPageLayout::Portrait;
+    const QMarginsF m = layout.margins(QPageLayout::Millimeter);
+    page.left = qRound(m.left() / 5 * kUnitsPer5Mm);
+    page.top = qRound(m.top() / 5 * kUnitsPer5Mm);
+    page.right = qRound(m.right() / 5 * kUnitsPer5Mm);
+    page.bottom = qRound(m.bottom() / 5 * kUnitsPer5Mm);
+    return true;
+}
 
 } // namespace
 
@@ -225,12 +291,16 @@ PreviewWindow::PreviewWindow(PreparedReport report, std::function<PreparedReport
     m_help = add(st->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Yardımı Göster"));
     m_help->setVisible(false); // exists, never shown
 
-    // Files, mail, page setup and find come with the preview's next features.
-    for (QAction* a : {m_open, m_save, m_mail, m_pageSetup, m_find})
-        a->setEnabled(false);
+    // Printing and page setup need an installed printer.
     const bool printers = !QPrinterInfo::availablePrinters().isEmpty();
     m_print->setEnabled(printers);
+    m_pageSetup->setEnabled(printers);
     connect(m_print, &QAction::triggered, this, &PreviewWindow::print);
+    connect(m_open, &QAction::triggered, this, &PreviewWindow::openFile);
+    connect(m_save, &QAction::triggered, this, &PreviewWindow::saveFile);
+    connect(m_mail, &QAction::triggered, this, &PreviewWindow::mailReport);
+    connect(m_pageSetup, &QAction::triggered, this, &PreviewWindow::pageSetup);
+    connect(m_find, &QAction::triggered, this, &PreviewWindow::find);
     connect(m_close, &QAction::triggered, this, &QDialog::reject);
 
     m_view->setReport(&m_report);
@@ -326,11 +396,33 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event)
             return;
         }
         break;
+    case Qt::Key_F3:
+        findAgain();
+        return;
     default:
         break;
     }
-    // Arrows, PgUp and PgDn scroll the pages.
-    QApplication::sendEvent(m_view, event);
+    // Arrows, PgUp and PgDn scroll the pages. The view hands back keys it does
+    // not use; those stop here.
+    static bool forwarding = false;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (!forwarding) {
+            forwarding = true;
+            QApplication::sendEvent(m_view, event);
+            forwarding = false;
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void PreviewWindow::print()
@@ -364,6 +456,103 @@ void PreviewWindow::print()
         break;
     }
     printPages(m_report, printer, pages);
+}
+
+void PreviewWindow::setPrompts(PreviewPrompts prompts)
+{
+    g_prompts = std::move(prompts);
+}
+
+void PreviewWindow::showReport(PreparedReport report)
+{
+    m_report = std::move(report);
+    m_hitPage = -1;
+    m_view->setReport(&m_report);
+    m_view->goToPage(0);
+}
+
+void PreviewWindow::openFile()
+{
+    const QString name = askFileName(this, false);
+    if (!name.isEmpty())
+        showReport(loadReport(name)); // a bad file: the error box names it and why
+}
+
+void PreviewWindow::saveFile()
+{
+    const QString name = askFileName(this, true);
+    if (!name.isEmpty())
+        saveReport(m_report, name);
+}
+
+void PreviewWindow::mailReport()
+{
+    const QString name = askFileName(this, true);
+    if (name.isEmpty())
+        return;
+    saveReport(m_report, name);
+    const int error = platform::mailer().send(name, QString());
+    if (error != 0)
+        dialogs::show({dialogs::Icon::Stop, QStringLiteral("Hata"),
+                       QStringLiteral("Mail Gönderilemedi ") + QString::number(error)});
+}
+
+void PreviewWindow::pageSetup()
+{
+    PageSetup page = m_report.page;
+    if (askPageSetup(this, page))
+        applyPageSetup(page);
+}
+
+void PreviewWindow::applyPageSetup(const PageSetup& page)
+{
+    if (m_reprepare)
+        showReport(m_reprepare(page));
+}
+
+void PreviewWindow::find()
+{
+    const std::optional<QString> text = askFindText(this);
+    if (!text || text->isEmpty())
+        return;
+    m_needle = *text;
+    m_hitPage = -1;
+    findAgain();
+}
+
+void PreviewWindow::findAgain()
+{
+    if (m_needle.isEmpty())
+        return;
+    std::optional<FindHit> after;
+    if (m_hitPage >= 0)
+        after = FindHit{m_hitPage, m_hitText, m_hitStart, m_hitLength};
+    const std::optional<FindHit> hit = findNext(m_report, m_needle, after);
+    if (!hit) {
+        QApplication::beep();
+        return;
+    }
+    m_hitPage = hit->page;
+    m_hitText = hit->text;
+    m_hitStart = hit->start;
+    m_hitLength = hit->length;
+    showHit();
+}
+
+std::optional<FindHit> PreviewWindow::lastHit() const
+{
+    if (m_hitPage < 0)
+        return std::nullopt;
+    return FindHit{m_hitPage, m_hitText, m_hitStart, m_hitLength};
+}
+
+void PreviewWindow::showHit()
+{
+    const PreparedText& t = m_report.pages[size_t(m_hitPage)].texts[size_t(m_hitText)];
+    TextMeasure measure;
+    const double x = t.origin.x() + measure.width(t.text.left(m_hitStart), t.font);
+    const double w = measure.width(t.text.mid(m_hitStart, m_hitLength), t.font);
+    m_view->setMark(m_hitPage, QRectF(x, t.clip.top(), w, t.clip.height()));
 }
 
 // ---------------------------------------------------------------- ProgressWindow

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Find.h"
 #include "Prepared.h"
 
 #include <QAbstractScrollArea>
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -61,6 +63,17 @@ private:
     QRectF m_mark;
 };
 
+// What the preview asks the user, behind hooks so that tests answer instead.
+struct PreviewPrompts
+{
+    // A file name for saving (save true) or opening; empty when cancelled.
+    std::function<QString(QWidget* parent, bool save)> fileName;
+    // The text to find; nothing when cancelled.
+    std::function<std::optional<QString>(QWidget* parent)> findText;
+    // Paper, orientation and margins; false when cancelled.
+    std::function<bool(QWidget* parent, PageSetup& page)> pageSetup;
+};
+
 // The modal print preview "Önİzleme". `reprepare` prepares the report again
 // on other paper and margins (page setup).
 class PreviewWindow : public QDialog
@@ -89,6 +102,18 @@ public:
     static void resetLastZoom();
 
     void print();
+    void openFile();
+    void saveFile();
+    void mailReport();
+    void pageSetup();
+    // Prepares the report again on this paper and these margins; shows page 1.
+    void applyPageSetup(const PageSetup& page);
+    void find();
+    void findAgain();
+    std::optional<FindHit> lastHit() const;
+
+    // Tests replace the dialogs; an empty member keeps the real one.
+    static void setPrompts(PreviewPrompts prompts);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -96,9 +121,13 @@ protected:
 private:
     void chooseZoom(Zoom zoom);
     void updateZoomCaption();
+    void showReport(PreparedReport report);
+    void showHit();
 
     PreparedReport m_report;
     std::function<PreparedReport(const PageSetup&)> m_reprepare;
+    QString m_needle;
+    int m_hitPage = -1, m_hitText = 0, m_hitStart = 0, m_hitLength = 0;
     PageView* m_view = nullptr;
     QToolBar* m_toolBar = nullptr;
     QToolButton* m_zoomButton = nullptr;

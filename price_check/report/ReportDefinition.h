@@ -66,6 +66,7 @@ struct PageSetup
     double heightMm = 279.4;
     bool portrait = true;
     int left = 50, top = 20, right = 20, bottom = 20; // units
+    bool operator==(const PageSetup&) const = default;
 
     int widthUnits() const { return qRound((portrait ? widthMm : heightMm) * kUnitsPerMm); }
     int heightUnits() const { return qRound((portrait ? heightMm : widthMm) * kUnitsPerMm); }

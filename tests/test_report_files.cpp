@@ -1,0 +1,292 @@
+// The preview's prepared-report files, e-mail, page setup and find.
+
+#include "ReportTestData.h"
+#include "TestSupport.h"
+#include "platform/Mailer.h"
+#include "report/PreviewWindow.h"
+#include "report/ReportFile.h"
+
+#include <QAction>
+#include <QtEndian>
+#include <QtTest>
+
+using namespace tervalin;
+using namespace tervalin::report;
+using tervalin::test::TableData;
+
+namespace {
+
+PreparedReport reportWith(int rows)
+{
+    TableData data;
+    for (int i = 0; i < rows; ++i)
+        data.addRow(i % 3 == 0 ? 1.5 : 0.0, (i == 54 || i == 57) ? QStringLiteral("ŞEKERLİ İLAÇ ŞURUBU")
+                                                                   : QStringLiteral("PARAMOL %1 MG").arg(i));
+    ComposeOptions o;
+    o.locale = QLocale(QStringLiteral("tr_TR"));
+    return compose(equivalentsReport(), data, o);
+}
+
+// A preview over the report, re-prepared from the same rows on page setup.
+std::unique_ptr<PreviewWindow> previewOf(int rows)
+{
+    return std::make_unique<PreviewWindow>(reportWith(rows), [rows](const PageSetup& page) {
+        ReportDefinition def = equivalentsReport();
+        def.page = page;
+        TableData data;
+        data.addRows(rows);
+        return compose(def, data, {});
+    });
+}
+
+QString writeScript(const QString& path, const QString& body)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+    f.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+class TestReportFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void saveThenOpenGivesIdenticalPages_data();
+    void saveThenOpenGivesIdenticalPages();
+    void everyTruncationIsRefused();
+    void everyFlippedByteIsRefused();
+    void absurdCountsAreRefusedWithoutAllocating();
+    void saveReplacesWholeFileAndNamesFailures();
+    void badFileThroughThePreviewNamesFileAndReason();
+    void mailSavesAndHandsTheFileOver();
+    void failingMailClientShowsItsNumber();
+    void pageSetupMovesTitleAndPageNumber();
+    void findAcrossPagesAndAgain();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<test::MessageRecorder> m_messages;
+    QString m_nextFile;
+    std::optional<QString> m_nextFind;
+};
+
+void TestReportFiles::init()
+{
+    m_messages = std::make_unique<test::MessageRecorder>();
+    PreviewWindow::setPrompts({[this](QWidget*, bool) { return m_nextFile; },
+                               [this](QWidget*) { return m_nextFind; }, {}});
+}
+
+void TestReportFiles::cleanup()
+{
+    PreviewWindow::setPrompts({});
+    platform::setMailer(nullptr);
+    m_messages.reset();
+}
+
+void TestReportFiles::saveThenOpenGivesIdenticalPages_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("empty report") << 0 << 1;
+    QTest::newRow("one page") << 10 << 1;
+    QTest::newRow("three pages") << 120 << 3;
+}
+
+void TestReportFiles::saveThenOpenGivesIdenticalPages()
+{
+    QFETCH(int, rows);
+    QFETCH(int, pages);
+    const PreparedReport original = reportWith(rows);
+    QCOMPARE(int(original.pages.size()), pages);
+    const QString path = m_dir.filePath(QStringLiteral("r%1.frp").arg(rows));
+    saveReport(original, path);
+    QCOMPARE(loadReport(path), original);
+
+    // Through the preview's own buttons.
+    auto preview = previewOf(rows);
+    m_nextFile = m_dir.filePath(QStringLiteral("via-preview.frp"));
+    preview->saveAction()->trigger();
+    auto other = previewOf(1);
+    other->openAction()->trigger();
+    QCOMPARE(other->report(), preview->report());
+    QCOMPARE(other->view()->currentPage(), 0);
+}
+
+void TestReportFiles::everyTruncationIsRefused()
+{
+    const QByteArray bytes = encodeReport(reportWith(2));
+    for (qsizetype n = 0; n < bytes.size(); ++n)
+        QVERIFY_THROWS_EXCEPTION(ReportFileError, decodeReport(bytes.left(n)));
+    QVERIFY_THROWS_EXCEPTION(ReportFileError, decodeReport(bytes + 'x'));
+}
+
+void TestReportFiles::everyFlippedByteIsRefused()
+{
+    const QByteArray bytes = encodeReport(reportWith(1));
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        QByteArray bad = bytes;
+        bad[i] = char(bad[i] ^ 0x5A);
+        QVERIFY_THROWS_EXCEPTION(ReportFileError, decodeReport(bad));
+    }
+}
+
+void TestReportFiles::absurdCountsAreRefusedWithoutAllocating()
+{
+    // A well-formed file (checksum and all) claiming four billion pages, and
+    // one claiming a string of 4 GiB.
+    PreparedReport empty = reportWith(0);
+    empty.pages.clear();
+    QByteArray bytes = encodeReport(empty);
+    const qsizetype countAt = bytes.size() - 8; // the page count sits before the checksum
+    auto reseal = [](QByteArray b) -> QByteArray {
+        const qsizetype body = b.size() - 4;
+        const QByteArray withoutSum = b.left(body);
+        // Recompute the checksum the same way the writer does: zlib's CRC-32.
+        quint32 c = 0xFFFFFFFFu;
+        for (char ch : withoutSum) {
+            c ^= uchar(ch);
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        c ^= 0xFFFFFFFFu;
+        char le[4];
+        qToLittleEndian(c, le);
+        return withoutSum + QByteArray(le, 4);
+    };
+    QByteArray pages = bytes;
+    qToLittleEndian<quint32>(0xFFFFFFFFu, pages.data() + countAt);
+    try {
+        decodeReport(reseal(pages));
+        QFAIL("must be refused");
+    } catch (const ReportFileError& e) {
+        QVERIFY(e.message().contains(QStringLiteral("boyuna uymuyor")));
+    }
+    QByteArray name = bytes;
+    qToLittleEndian<quint32>(0xFFFFFFF0u, name.data() + 12); // the report name's length
+    QVERIFY_THROWS_EXCEPTION(ReportFileError, decodeReport(reseal(name)));
+}
+
+void TestReportFiles::saveReplacesWholeFileAndNamesFailures()
+{
+    const QString path = m_dir.filePath(QStringLiteral("keep.frp"));
+    saveReport(reportWith(120), path);
+    saveReport(reportWith(1), path);
+    QCOMPARE(loadReport(path), reportWith(1));
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("keep")),
+             QStringList{QStringLiteral("keep.frp")});
+    // A folder where the file should go: the error names it; nothing is left behind.
+    const QString folder = m_dir.filePath(QStringLiteral("a-folder.frp"));
+    QDir().mkpath(folder);
+    try {
+        saveReport(reportWith(1), folder);
+        QFAIL("saving over a folder must fail");
+    } catch (const ReportFileError& e) {
+        QVERIFY2(e.message().startsWith(folder + QStringLiteral(": kaydedilemedi")), qPrintable(e.message()));
+    }
+}
+
+void TestReportFiles::badFileThroughThePreviewNamesFileAndReason()
+{
+    const QString path = m_dir.filePath(QStringLiteral("bozuk.frp"));
+    QByteArray bytes = encodeReport(reportWith(1));
+    bytes[40] = char(bytes[40] ^ 1);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    auto preview = previewOf(1);
+    const PreparedReport before = preview->report();
+    m_nextFile = path;
+    QVERIFY_THROWS_EXCEPTION(ReportFileError, preview->openFile());
+    try {
+        loadReport(path);
+    } catch (const ReportFileError& e) {
+        QCOMPARE(e.message(), path + QStringLiteral(": açılamadı: dosya bozuk (sağlama toplamı tutmuyor)"));
+    }
+    QCOMPARE(preview->report(), before); // the preview keeps what it showed
+}
+
+void TestReportFiles::mailSavesAndHandsTheFileOver()
+{
+    const QString log = m_dir.filePath(QStringLiteral("mail.log"));
+    platform::DesktopMailer stand_in(writeScript(m_dir.filePath(QStringLiteral("mail-ok")),
+                                                 QStringLiteral("for a in \"$@\"; do echo \"[$a]\" >> '%1'; done").arg(log)));
+    platform::setMailer(&stand_in);
+    auto preview = previewOf(3);
+    m_nextFile = m_dir.filePath(QStringLiteral("gönder rapor.frp"));
+    preview->mailAction()->trigger();
+    QCOMPARE(loadReport(m_nextFile), preview->report());
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("[--utf8]\n[--subject]\n[]\n[--attach]\n[%1]\n").arg(m_nextFile));
+    QVERIFY(m_messages->messages.empty());
+}
+
+void TestReportFiles::failingMailClientShowsItsNumber()
+{
+    platform::DesktopMailer failing(writeScript(m_dir.filePath(QStringLiteral("mail-fails")), QStringLiteral("exit 3")));
+    platform::setMailer(&failing);
+    auto preview = previewOf(3);
+    preview->show();
+    m_nextFile = m_dir.filePath(QStringLiteral("m.frp"));
+    preview->mailAction()->trigger();
+    QCOMPARE(m_messages->messages.size(), size_t(1));
+    QCOMPARE(m_messages->messages[0].title, QStringLiteral("Hata"));
+    QCOMPARE(m_messages->messages[0].text, QStringLiteral("Mail Gönderilemedi 3"));
+    QVERIFY(preview->isVisible());
+
+    platform::DesktopMailer missing(m_dir.filePath(QStringLiteral("no-such-mail-client")));
+    platform::setMailer(&missing);
+    preview->mailAction()->trigger();
+    QCOMPARE(m_messages->messages.back().text, QStringLiteral("Mail Gönderilemedi 2"));
+}
+
+void TestReportFiles::pageSetupMovesTitleAndPageNumber()
+{
+    auto preview = previewOf(120);
+    preview->view()->goToPage(2);
+    PageSetup page = preview->report().page;
+    page.left = 36;  // 10 mm
+    page.right = 72; // 20 mm
+    preview->applyPageSetup(page);
+    const double L = 36, R = 779 - 72;
+    for (const PreparedText& t : preview->report().pages[0].texts) {
+        if (t.object == QLatin1String("Memo1"))
+            QCOMPARE(t.clip.x(), L + std::floor((R - L - 240) / 2));
+        if (t.object == QLatin1String("Memo2"))
+            QCOMPARE(t.clip.x(), R - 152);
+    }
+    QCOMPARE(preview->report().page.left, 36);
+    QCOMPARE(preview->view()->currentPage(), 0);
+}
+
+void TestReportFiles::findAcrossPagesAndAgain()
+{
+    auto preview = previewOf(60);
+    preview->show();
+    m_nextFind = QStringLiteral("şekerli i");
+    QTest::keyClick(preview.get(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(preview->lastHit());
+    QCOMPARE(preview->lastHit()->page, 1); // row 55 is on page 2
+    const int first = preview->lastHit()->text;
+    QCOMPARE(preview->report().pages[1].texts[size_t(first)].text, QStringLiteral("ŞEKERLİ İLAÇ ŞURUBU"));
+    QCOMPARE(preview->view()->currentPage(), 1);
+    QTest::keyClick(preview.get(), Qt::Key_F3);
+    QCOMPARE(preview->lastHit()->page, 1);
+    QVERIFY(preview->lastHit()->text > first);
+    QTest::keyClick(preview.get(), Qt::Key_F3); // wraps round to the first match
+    QCOMPARE(preview->lastHit()->text, first);
+    m_nextFind = QStringLiteral("yok böyle bir şey");
+    QTest::keyClick(preview.get(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(!preview->lastHit());
+}
+
+TERVALIN_GUI_TEST_MAIN(TestReportFiles)
+#include "test_report_files.moc"
