@@ -26,9 +26,8 @@ trap 'rm -f "$tmp"' EXIT
   printf "CREATE DATABASE '%s' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1254;\n" "${db//\'/\'\'}"
   cat "$here/schema.sql" "$here/procedure.sql"
   for f in "$@"; do
-    case "$f" in
-      */demo_data.sql|demo_data.sql) cat "$here/generator.sql" ;;
-    esac
+    # Data made by the generator procedure: it goes in first.
+    if grep -q 'DEMO_URET' "$f"; then cat "$here/generator.sql"; fi
     cat "$f"
   done
 } > "$tmp"

@@ -6,7 +6,8 @@
    A_TOHUM    seed of the pseudo-random sequence
    A_BUYUK    size of the first group (one very large generic group)
 
-   Groups are mostly 2 to 20 products, a few up to 60, some single products.
+   Groups are mostly 2 to 20 products, a few up to 60, some single products,
+   and one group in every 2 000 has several hundred.
    Names are invented brands over real substances: "PARAMOL 500 MG 20 TABLET".
    Barcodes are GTIN-13 with prefix 8699 (older ones 8690) and a valid check
    digit. Some products carry only BARKOD2 or no barcode, a few share one
@@ -69,6 +70,8 @@ BEGIN
     ELSE IF (I < 80) THEN BOY = 2 + MOD(R / 7, 7);
     ELSE IF (I < 97) THEN BOY = 9 + MOD(R / 7, 12);
     ELSE BOY = 21 + MOD(R / 7, 40);
+    /* now and then a very large generic group of several hundred */
+    IF (GRUP > 1 AND MOD(GRUP, 2000) = 0) THEN BOY = 200 + MOD(R / 7, 301);
     IF (SKOD + BOY > A_URUN) THEN BOY = A_URUN - SKOD;
 
     MADDE = MOD(GRUP - 1, 20);

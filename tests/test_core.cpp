@@ -147,27 +147,19 @@ void TestCore::barcodeSync()
 
 void TestCore::typeAhead_data()
 {
-    QTest::addColumn<QString>("prefix");
-    QTest::addColumn<int>("row");
-    QTest::newRow("dotted i finds İ") << "ilaç" << 1;
-    QTest::newRow("dotless ı finds I") << "ış" << 2;
-    QTest::newRow("capital I does not find İ") << "Il" << -1;
-    QTest::newRow("first from the top wins") << "a" << 0;
-    QTest::newRow("no match") << "x" << -1;
-    QTest::newRow("whole name") << "ışık 5 mg" << 2;
-    QTest::newRow("ş and ç fold") << "şurup" << 3;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("upper");
+    QTest::newRow("dotted i and İ are a pair") << "ilaç" << "İLAÇ";
+    QTest::newRow("dotless ı and I are a pair") << "ışık" << "IŞIK";
+    QTest::newRow("capitals stay") << "İIŞĞÜÖÇ" << "İIŞĞÜÖÇ";
+    QTest::newRow("other letters") << "şğüöç abc 500 mg" << "ŞĞÜÖÇ ABC 500 MG";
 }
 
 void TestCore::typeAhead()
 {
-    QFETCH(QString, prefix);
-    QFETCH(int, row);
-    const std::vector<QString> names{turkish::upper(QStringLiteral("ASPİRİN")),
-                                     turkish::upper(QStringLiteral("İLAÇ A")),
-                                     turkish::upper(QStringLiteral("IŞIK 5 MG")),
-                                     turkish::upper(QStringLiteral("ŞURUP")),
-                                     turkish::upper(QStringLiteral("ASİT"))};
-    QCOMPARE(turkish::findPrefix(names, prefix), row);
+    QFETCH(QString, text);
+    QFETCH(QString, upper);
+    QCOMPARE(turkish::upper(text), upper);
 }
 
 void TestCore::namedParameters_data()

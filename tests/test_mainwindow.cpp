@@ -42,6 +42,8 @@ private slots:
     void choosingByNameSyncsField_data();
     void choosingByNameSyncsField();
     void lettersLoadOnlyWhenLeaving();
+    void typeAheadByTurkishRules_data();
+    void typeAheadByTurkishRules();
     void openListAcceptsWithEnterOnly();
     void deleteAndLeaveTakesFirstProduct();
     void failedLoadKeepsDropDownFocused();
@@ -293,6 +295,35 @@ void TestMainWindow::lettersLoadOnlyWhenLeaving()
     QCOMPARE(loads(), 2);
     QCOMPARE(m_window->Edit1->text(), QStringLiteral("8699000000080"));
     QCOMPARE(m_window->QLOAD->recordCount(), 5);
+}
+
+void TestMainWindow::typeAheadByTurkishRules_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("product"); // 0: nothing taken
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("i finds İ") << "in" << 8 << "Cİ 100 MG 20 TABLET";
+    QTest::newRow("ı finds I") << "ış" << 7 << "IK 100 MG 20 TABLET";
+    QTest::newRow("I does not find İ: the n is ignored") << "In" << 7 << "ŞIK 100 MG 20 TABLET";
+    QTest::newRow("ç and ğ") << "çağ" << 5 << "IL 100 MG 20 TABLET";
+    QTest::newRow("first from the top") << "k" << 2 << "OLVASTA 20 MG 90 FİLM TABLET";
+    QTest::newRow("a letter matching nothing is ignored") << "kx" << 2 << "OLVASTA 20 MG 90 FİLM TABLET";
+}
+
+void TestMainWindow::typeAheadByTurkishRules()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, product);
+    QFETCH(QString, selected);
+    LookupCombo* combo = m_window->DBLCSTOK;
+    combo->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(combo->hasFocus());
+    for (QChar c : typed) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(combo->isListOpen() ? static_cast<QWidget*>(combo->listView()) : combo, &key);
+    }
+    QCOMPARE(combo->value().isNull() ? 0 : combo->value().toInt(), product);
+    QCOMPARE(combo->selectedText(), selected);
 }
 
 void TestMainWindow::openListAcceptsWithEnterOnly()

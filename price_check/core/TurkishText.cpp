@@ -29,13 +29,4 @@ QString upper(const QString& s)
     return out;
 }
 
-int findPrefix(const std::vector<QString>& foldedNames, const QString& prefix)
-{
-    const QString p = upper(prefix);
-    for (size_t i = 0; i < foldedNames.size(); ++i)
-        if (foldedNames[i].startsWith(p))
-            return int(i);
-    return -1;
-}
-
 } // namespace tervalin::turkish

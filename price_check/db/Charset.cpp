@@ -49,6 +49,11 @@ QString decodeWin1254(std::string_view bytes)
     return result;
 }
 
+char16_t win1254Char(unsigned char byte)
+{
+    return win1254Table()[byte];
+}
+
 QString decodeText(std::string_view bytes, unsigned charsetId)
 {
     if (charsetId == CsUtf8 || charsetId == CsUnicodeFss)

@@ -16,5 +16,9 @@ QString decodeText(std::string_view bytes, unsigned charsetId);
 
 // WIN1254 alone, for the table and its tests.
 QString decodeWin1254(std::string_view bytes);
+// One WIN1254 byte as a Unicode character.
+char16_t win1254Char(unsigned char byte);
+// Whether a column of this character set holds one byte per character.
+inline bool isSingleByte(unsigned charsetId) { return charsetId != CsUtf8 && charsetId != CsUnicodeFss; }
 
 } // namespace tervalin::db

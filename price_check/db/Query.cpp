@@ -327,14 +327,13 @@ void Query::fetchAll()
                 c.floats.push_back(null ? 0.0 : (l.type == SQL_FLOAT ? double(readAt<float>(d)) : readAt<double>(d)));
                 break;
             case FieldType::Text:
-                if (null) {
-                    c.texts.emplace_back();
-                } else if (l.type == SQL_VARYING) {
-                    const auto len = readAt<unsigned short>(d);
-                    c.texts.push_back(decodeText({reinterpret_cast<const char*>(d + 2), len}, c.charset));
-                } else {
-                    c.texts.push_back(decodeText({reinterpret_cast<const char*>(d), l.length}, c.charset));
+                if (!null) {
+                    if (l.type == SQL_VARYING)
+                        c.textBytes.append(reinterpret_cast<const char*>(d + 2), readAt<unsigned short>(d));
+                    else
+                        c.textBytes.append(reinterpret_cast<const char*>(d), l.length);
                 }
+                c.textEnds.push_back(std::uint32_t(c.textBytes.size()));
                 break;
             case FieldType::Date:
                 c.ints.push_back(null ? 0 : std::int64_t(readAt<ISC_DATE>(d)) + kIscDateEpochJd);
@@ -423,7 +422,7 @@ QVariant Query::value(int row, int col) const
     case FieldType::Integer: return QVariant::fromValue<qlonglong>(c.ints[size_t(row)]);
     case FieldType::Numeric: return double(c.ints[size_t(row)]) * pow10(c.scale);
     case FieldType::Float: return c.floats[size_t(row)];
-    case FieldType::Text: return c.texts[size_t(row)];
+    case FieldType::Text: return decodeText(c.text(row), c.charset);
     case FieldType::Date: return QDate::fromJulianDay(c.ints[size_t(row)]);
     case FieldType::Time: return QTime::fromMSecsSinceStartOfDay(int(c.ints[size_t(row)]));
     case FieldType::Timestamp: return QDateTime::fromMSecsSinceEpoch(c.ints[size_t(row)], Qt::UTC);
@@ -441,7 +440,7 @@ std::int64_t Query::asInteger(int row, int col) const
     case FieldType::Integer: return c.ints[size_t(row)];
     case FieldType::Numeric: return std::llround(double(c.ints[size_t(row)]) * pow10(c.scale));
     case FieldType::Float: return std::llround(c.floats[size_t(row)]);
-    case FieldType::Text: return c.texts[size_t(row)].trimmed().toLongLong();
+    case FieldType::Text: return decodeText(c.text(row), c.charset).trimmed().toLongLong();
     default: return c.ints[size_t(row)];
     }
 }
@@ -455,7 +454,7 @@ double Query::asDouble(int row, int col) const
     case FieldType::Integer: return double(c.ints[size_t(row)]);
     case FieldType::Numeric: return double(c.ints[size_t(row)]) * pow10(c.scale);
     case FieldType::Float: return c.floats[size_t(row)];
-    case FieldType::Text: return c.texts[size_t(row)].trimmed().toDouble();
+    case FieldType::Text: return decodeText(c.text(row), c.charset).trimmed().toDouble();
     default: return double(c.ints[size_t(row)]);
     }
 }
@@ -466,7 +465,7 @@ QString Query::asString(int row, int col) const
         return {};
     const Column& c = m_columns[size_t(col)];
     if (c.type == FieldType::Text)
-        return c.texts[size_t(row)];
+        return decodeText(c.text(row), c.charset);
     return value(row, col).toString();
 }
 

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace Firebird {
@@ -23,7 +25,8 @@ class Connection;
 enum class FieldType { Integer, Numeric, Float, Text, Date, Time, Timestamp, Other };
 
 // One column of a buffered result: values are kept per column, so a large
-// product list costs one small value per cell.
+// product list costs little more than its text. Text stays in the bytes the
+// server sent (one byte a character in WIN1254) and is decoded when read.
 struct Column
 {
     QString name;
@@ -32,8 +35,15 @@ struct Column
     unsigned charset = 0;
     std::vector<std::int64_t> ints; // Integer, Numeric, Date (Julian day), Time (ms), Timestamp (ms since epoch)
     std::vector<double> floats;
-    std::vector<QString> texts;
+    std::string textBytes;          // Text: every row's bytes, one after another
+    std::vector<std::uint32_t> textEnds; // Text: where each row's bytes end
     std::vector<char> nulls;
+
+    std::string_view text(int row) const
+    {
+        const std::uint32_t begin = row == 0 ? 0 : textEnds[size_t(row) - 1];
+        return std::string_view(textBytes).substr(begin, textEnds[size_t(row)] - begin);
+    }
 };
 
 // A select statement with named parameters and its whole result held in

@@ -2,10 +2,13 @@
 
 #include "Application.h"
 #include "core/TurkishText.h"
+#include "db/Charset.h"
 #include "db/Query.h"
 #include "widgets/Glyphs.h"
 
 #include <QApplication>
+
+#include <array>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -81,12 +84,10 @@ void LookupCombo::setListSource(db::Query* list, const QString& keyField, const 
     m_view->setFont(font());
     m_view->horizontalHeader()->setFont(font());
     connect(list, &db::Query::opened, this, &LookupCombo::listReopened);
-    connect(list, &db::Query::closed, this, [this] { m_foldedValid = false; });
 }
 
 void LookupCombo::listReopened()
 {
-    m_foldedValid = false;
     // The value outlives a reread of the list; the text follows it.
     const int row = m_value.isNull() ? -1 : m_list->locate(m_list->field(m_keyField), m_value.toLongLong());
     if (row >= 0) {
@@ -97,19 +98,40 @@ void LookupCombo::listReopened()
     }
 }
 
-const std::vector<QString>& LookupCombo::foldedNames()
+int LookupCombo::findName(const QString& prefix) const
 {
-    if (!m_foldedValid) {
-        m_folded.clear();
-        if (m_list && m_list->isOpen()) {
-            const int col = m_list->field(m_listField);
-            m_folded.reserve(size_t(m_list->recordCount()));
-            for (int r = 0; r < m_list->recordCount(); ++r)
-                m_folded.push_back(turkish::upper(m_list->asString(r, col)));
+    const db::Column& names = m_list->column(m_list->field(m_listField));
+    const QString wanted = turkish::upper(prefix);
+    const qsizetype n = wanted.size();
+    const int rows = m_list->recordCount();
+    if (names.type != db::FieldType::Text)
+        return -1;
+    if (db::isSingleByte(names.charset)) {
+        // Straight over the stored bytes, one table look-up a character: a
+        // keystroke costs well under a frame even with 100 000 names.
+        static const auto folded = [] {
+            std::array<char16_t, 256> t{};
+            for (int b = 0; b < 256; ++b)
+                t[size_t(b)] = turkish::upper(QChar(db::win1254Char(uchar(b)))).unicode();
+            return t;
+        }();
+        const char16_t* w = reinterpret_cast<const char16_t*>(wanted.utf16());
+        for (int r = 0; r < rows; ++r) {
+            const std::string_view name = names.text(r);
+            if (qsizetype(name.size()) < n)
+                continue;
+            qsizetype i = 0;
+            while (i < n && folded[uchar(name[size_t(i)])] == w[i])
+                ++i;
+            if (i == n)
+                return r;
         }
-        m_foldedValid = true;
+        return -1;
     }
-    return m_folded;
+    for (int r = 0; r < rows; ++r)
+        if (turkish::upper(db::decodeText(names.text(r), names.charset)).startsWith(wanted))
+            return r;
+    return -1;
 }
 
 void LookupCombo::setValue(const QVariant& value)
@@ -168,7 +190,7 @@ void LookupCombo::typeAhead(const QString& prefix)
 {
     if (!m_list || !m_list->isOpen() || prefix.isEmpty())
         return;
-    const int row = turkish::findPrefix(foldedNames(), prefix);
+    const int row = findName(prefix);
     if (row < 0)
         return; // a letter that would match no name is ignored
     if (!isListOpen())

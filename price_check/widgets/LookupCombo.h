@@ -70,7 +70,9 @@ private:
     void fireUpdate();
     void listReopened();
     QString typedPrefix() const;
-    const std::vector<QString>& foldedNames();
+    // The first row from the top whose name begins with the prefix, ignoring
+    // case by Turkish rules; -1 when none does.
+    int findName(const QString& prefix) const;
 
     db::Query* m_list = nullptr;
     QString m_keyField;
@@ -78,8 +80,6 @@ private:
     QVariant m_value;
     bool m_modified = false;
     bool m_inUpdate = false;
-    std::vector<QString> m_folded;
-    bool m_foldedValid = false;
     QToolButton* m_button = nullptr;
     QFrame* m_popup = nullptr;
     QTableView* m_view = nullptr;
