@@ -361,6 +361,14 @@ void Query::fetchAll()
     }
     rs.p->close(&st);
     rs.p = nullptr;
+    // A large list keeps what it holds, not what growing it reserved.
+    for (Column& c : m_columns) {
+        c.ints.shrink_to_fit();
+        c.floats.shrink_to_fit();
+        c.textBytes.shrink_to_fit();
+        c.textEnds.shrink_to_fit();
+        c.nulls.shrink_to_fit();
+    }
 }
 
 void Query::close()

@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPainter>
 
 namespace tervalin {
 
@@ -97,13 +98,44 @@ QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, i
             return int(Qt::AlignCenter);
         return {};
     }
-    if (role == Qt::DisplayRole)
-        return section == m_indicatorRow ? QStringLiteral("\u25B6") : QString();
+    if (role == Qt::UserRole)
+        return section == m_indicatorRow;
     return {};
 }
 
+namespace {
+
+// The narrow indicator column: a triangle marks the current row. Its width is
+// fixed, so a reset never measures every row's header.
+class IndicatorHeader : public QHeaderView
+{
+public:
+    explicit IndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+    QSize sizeHint() const override { return {12, 17}; }
+
+protected:
+    QSize sectionSizeFromContents(int) const override { return {12, 17}; }
+    void paintSection(QPainter* p, const QRect& rect, int section) const override
+    {
+        p->fillRect(rect, palette().color(QPalette::Button));
+        p->setPen(palette().color(QPalette::Mid));
+        p->drawLine(rect.bottomLeft(), rect.bottomRight());
+        p->drawLine(rect.topRight(), rect.bottomRight());
+        if (model() && model()->headerData(section, Qt::Vertical, Qt::UserRole).toBool()) {
+            const QPointF c = QRectF(rect).center();
+            const QPointF tri[] = {{c.x() - 2, c.y() - 4}, {c.x() + 2.5, c.y()}, {c.x() - 2, c.y() + 4}};
+            p->setPen(Qt::NoPen);
+            p->setBrush(palette().color(QPalette::WindowText));
+            p->drawPolygon(tri, 3);
+        }
+    }
+};
+
+} // namespace
+
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
 {
+    setVerticalHeader(new IndicatorHeader(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -121,9 +153,6 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
     verticalHeader()->setMinimumSectionSize(17);
     verticalHeader()->setFixedWidth(12);
     verticalHeader()->setHighlightSections(false);
-    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    QFont indicator = windowFont(7);
-    verticalHeader()->setFont(indicator);
     setFont(windowFont(11, true));
 }
 

@@ -1,0 +1,2 @@
+// int main stub replaced below
+int main() { return 0; }

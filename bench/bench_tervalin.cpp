@@ -1,0 +1,390 @@
+// Speed and memory of Tervalin on a large price database (100 000 products),
+// each measured side by side with a baseline that uses the Firebird client
+// library's object-oriented API directly: statements prepared once, every row
+// fetched, every column read. The baseline is the most the program could do.
+//
+//   bench_tervalin DATABASE [google-benchmark flags]
+
+#include "Application.h"
+#include "UnitGenel.h"
+#include "UnitMenu.h"
+#include "core/Statements.h"
+#include "db/Charset.h"
+#include "db/Query.h"
+#include "report/Composer.h"
+#include "report/QueryReportData.h"
+#include "report/Renderer.h"
+#include "widgets/LookupCombo.h"
+
+#include <benchmark/benchmark.h>
+#include <firebird/Interface.h>
+
+#include <QFile>
+#include <QImage>
+#include <QTableView>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+#include <memory>
+
+using namespace Firebird;
+using namespace tervalin;
+
+namespace {
+
+QString g_database;
+
+db::ConnectionSettings benchSettings()
+{
+    db::ConnectionSettings s;
+    s.databaseName = g_database;
+    s.userName = QStringLiteral("SYSDBA");
+    s.characterSet = QStringLiteral("WIN1254");
+    return s;
+}
+
+// ------------------------------------------------------------ the baseline
+
+// The client library used directly: one attachment, one read-only
+// transaction, each statement prepared once.
+class Raw
+{
+public:
+    Raw()
+        : m_status(db::master()->getStatus()), m_st(m_status)
+    {
+        IXpbBuilder* dpb = db::util()->getXpbBuilder(&m_st, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&m_st, isc_dpb_user_name, "SYSDBA");
+        dpb->insertString(&m_st, isc_dpb_lc_ctype, "WIN1254");
+        IProvider* p = db::master()->getDispatcher();
+        m_att = p->attachDatabase(&m_st, QFile::encodeName(g_database).constData(), dpb->getBufferLength(&m_st),
+                                  dpb->getBuffer(&m_st));
+        p->release();
+        dpb->dispose();
+        IXpbBuilder* tpb = db::util()->getXpbBuilder(&m_st, IXpbBuilder::TPB, nullptr, 0);
+        for (auto tag : {isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait, isc_tpb_read})
+            tpb->insertTag(&m_st, tag);
+        m_tra = m_att->startTransaction(&m_st, tpb->getBufferLength(&m_st), tpb->getBuffer(&m_st));
+        tpb->dispose();
+    }
+    ~Raw()
+    {
+        for (IStatement* s : m_statements)
+            s->free(&m_st);
+        m_tra->commit(&m_st);
+        m_att->detach(&m_st);
+        m_status->dispose();
+    }
+    IStatement* prepare(const char* sql)
+    {
+        IStatement* s = m_att->prepare(&m_st, m_tra, 0, sql, SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+        m_statements.push_back(s);
+        return s;
+    }
+    // Runs the statement with the given input message and reads every column
+    // of every row; returns the row count and the first integer column of row 1.
+    std::pair<int, int> run(IStatement* s, const unsigned char* in)
+    {
+        IMessageMetadata* inMeta = s->getInputMetadata(&m_st);
+        IMessageMetadata* out = s->getOutputMetadata(&m_st);
+        std::vector<unsigned char> buf(out->getMessageLength(&m_st));
+        const unsigned n = out->getCount(&m_st);
+        std::vector<unsigned> types(n), offs(n), nulls(n);
+        for (unsigned i = 0; i < n; ++i) {
+            types[i] = out->getType(&m_st, i) & ~1u;
+            offs[i] = out->getOffset(&m_st, i);
+            nulls[i] = out->getNullOffset(&m_st, i);
+        }
+        IResultSet* rs = s->openCursor(&m_st, m_tra, inMeta, const_cast<unsigned char*>(in), out, 0);
+        int rows = 0, first = 0;
+        while (rs->fetchNext(&m_st, buf.data()) == IStatus::RESULT_OK) {
+            for (unsigned i = 0; i < n; ++i) {
+                const unsigned char* d = buf.data() + offs[i];
+                short null;
+                std::memcpy(&null, buf.data() + nulls[i], 2);
+                if (null)
+                    continue;
+                switch (types[i]) {
+                case SQL_VARYING: {
+                    unsigned short len;
+                    std::memcpy(&len, d, 2);
+                    std::string text(reinterpret_cast<const char*>(d + 2), len);
+                    benchmark::DoNotOptimize(text);
+                    break;
+                }
+                case SQL_LONG: {
+                    ISC_LONG v;
+                    std::memcpy(&v, d, 4);
+                    if (rows == 0 && i == 0)
+                        first = v;
+                    benchmark::DoNotOptimize(v);
+                    break;
+                }
+                default: {
+                    ISC_INT64 v = 0;
+                    std::memcpy(&v, d, types[i] == SQL_INT64 ? 8 : 4);
+                    benchmark::DoNotOptimize(v);
+                    break;
+                }
+                }
+            }
+            ++rows;
+        }
+        rs->close(&m_st);
+        inMeta->release();
+        out->release();
+        return {rows, first};
+    }
+    // An input message of one VARCHAR(13) (bound twice) or one INTEGER.
+    std::vector<unsigned char> barcodeMessage(IStatement* s, const std::string& barcode)
+    {
+        IMessageMetadata* in = s->getInputMetadata(&m_st);
+        std::vector<unsigned char> msg(in->getMessageLength(&m_st), 0);
+        for (unsigned i = 0; i < in->getCount(&m_st); ++i) {
+            unsigned char* d = msg.data() + in->getOffset(&m_st, i);
+            const unsigned short len = (unsigned short)barcode.size();
+            std::memcpy(d, &len, 2);
+            std::memcpy(d + 2, barcode.data(), len);
+        }
+        in->release();
+        return msg;
+    }
+    std::vector<unsigned char> codeMessage(IStatement* s, int code)
+    {
+        IMessageMetadata* in = s->getInputMetadata(&m_st);
+        std::vector<unsigned char> msg(in->getMessageLength(&m_st), 0);
+        std::memcpy(msg.data() + in->getOffset(&m_st, 0), &code, 4);
+        in->release();
+        return msg;
+    }
+
+private:
+    IStatus* m_status;
+    ThrowStatusWrapper m_st;
+    IAttachment* m_att = nullptr;
+    ITransaction* m_tra = nullptr;
+    std::vector<IStatement*> m_statements;
+};
+
+std::string barcodeForGroup(int size)
+{
+    return "8697" + std::string(9 - std::to_string(size).size(), '0') + std::to_string(size);
+}
+
+// ------------------------------------------------------------ the program
+
+// One main window on the large database, kept for all benchmarks.
+TFrmMenu& window()
+{
+    static std::unique_ptr<TFrmMenu> w = [] {
+        auto m = std::make_unique<TFrmMenu>(benchSettings());
+        FrmMenu = m.get();
+        m->FormCreate();
+        m->show();
+        QApplication::processEvents();
+        return m;
+    }();
+    return *w;
+}
+
+void BM_ScanPath_Program(benchmark::State& state)
+{
+    TFrmMenu& w = window();
+    const QString barcode = QString::fromStdString(barcodeForGroup(int(state.range(0))));
+    for (auto _ : state) {
+        // What leaving the barcode field does: the lookup, then the drop-down's
+        // update loads the equivalents into the grid and syncs the field.
+        const int code = FindProductByBarcode(*w.QGEN, barcode);
+        w.DBLCSTOK->setValue(code);
+        benchmark::DoNotOptimize(w.DAOGrid1->model()->rowCount());
+    }
+    state.counters["rows"] = w.QLOAD->recordCount();
+}
+
+// The same two statements through the program's data layer alone, no window:
+// shows how much of the scan path is the window's own work.
+void BM_ScanPath_DataLayer(benchmark::State& state)
+{
+    db::Connection c;
+    c.setSettings(benchSettings());
+    db::Query qgen(c, QStringLiteral("QGEN")), qload(c, QStringLiteral("QLOAD"));
+    qload.setSql(statements::equivalents());
+    const QString barcode = QString::fromStdString(barcodeForGroup(int(state.range(0))));
+    for (auto _ : state) {
+        const int code = FindProductByBarcode(qgen, barcode);
+        qload.close();
+        qload.setFirstParam(qint32(code));
+        qload.open();
+    }
+    state.counters["rows"] = qload.recordCount();
+}
+
+void BM_ScanPath_Baseline(benchmark::State& state)
+{
+    Raw raw;
+    IStatement* lookup =
+        raw.prepare("SELECT SKOD FROM STOK WHERE (BARKOD1 = ?) OR (BARKOD2 = ?) ORDER BY SKOD");
+    IStatement* equivalents = raw.prepare("SELECT * FROM STOK_KAMU_GRUP_FIYAT(?) ORDER BY FARKFIYAT, PRKFIYAT");
+    const auto message = raw.barcodeMessage(lookup, barcodeForGroup(int(state.range(0))));
+    int rows = 0;
+    for (auto _ : state) {
+        const int code = raw.run(lookup, message.data()).second;
+        const auto in = raw.codeMessage(equivalents, code);
+        rows = raw.run(equivalents, in.data()).first;
+    }
+    state.counters["rows"] = rows;
+}
+
+void BM_ProductList_Program(benchmark::State& state)
+{
+    TFrmMenu& w = window();
+    for (auto _ : state) {
+        ReopenQuery(*w.QSTOK); // the drop-down's list model follows
+        benchmark::DoNotOptimize(w.DBLCSTOK->listView()->model()->rowCount());
+    }
+    state.counters["rows"] = w.QSTOK->recordCount();
+}
+
+void BM_ProductList_Baseline(benchmark::State& state)
+{
+    Raw raw;
+    IStatement* list = raw.prepare("SELECT SKOD, STOKADI, BARKOD1, BARKOD2 FROM STOK ORDER BY STOKADI");
+    int rows = 0;
+    for (auto _ : state)
+        rows = raw.run(list, nullptr).first;
+    state.counters["rows"] = rows;
+}
+
+// One keystroke in the drop-down; the letters are chosen so that the search
+// runs through most of the list (a late name) or all of it (no name).
+void BM_TypeAhead(benchmark::State& state, const char* letter)
+{
+    TFrmMenu& w = window();
+    LookupCombo* combo = w.DBLCSTOK;
+    combo->setFocus();
+    const QString typed = QString::fromLatin1(letter);
+    for (auto _ : state) {
+        state.PauseTiming();
+        combo->setText(QString());
+        state.ResumeTiming();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+        QApplication::sendEvent(combo->isListOpen() ? static_cast<QWidget*>(combo->listView()) : combo, &key);
+    }
+    combo->closeList();
+}
+
+std::unique_ptr<db::Query> tenThousandRows(db::Connection& c)
+{
+    auto q = std::make_unique<db::Query>(c, QStringLiteral("QLOAD"));
+    q->setSql(QStringLiteral("SELECT FIRST 10000 BARKOD1, STOKADI, ZAMTAR, PRKFIYAT, PRKFIYAT AS ISKFIYAT, "
+                             "PRKFIYAT AS ODEFIYAT, SABITODEME AS FARKFIYAT, KAMUISK FROM STOK"));
+    q->open();
+    return q;
+}
+
+void BM_ReportPrepare10k(benchmark::State& state)
+{
+    db::Connection c;
+    c.setSettings(benchSettings());
+    auto q = tenThousandRows(c);
+    const report::ReportDefinition def = report::equivalentsReport();
+    size_t pages = 0;
+    for (auto _ : state) {
+        report::QueryReportData data(*q);
+        pages = report::compose(def, data, {}).pages.size();
+    }
+    state.counters["pages"] = double(pages);
+}
+
+void BM_ReportRenderPage(benchmark::State& state)
+{
+    db::Connection c;
+    c.setSettings(benchSettings());
+    auto q = tenThousandRows(c);
+    report::QueryReportData data(*q);
+    const report::PreparedReport r = report::compose(report::equivalentsReport(), data, {});
+    QImage page(816, 1056, QImage::Format_RGB32); // Letter at 100 % on a 96 dpi screen
+    for (auto _ : state) {
+        page.fill(Qt::white);
+        QPainter p(&page);
+        report::renderPage(p, r, 1, QRectF(0, 0, 816, 1056));
+    }
+}
+
+void BM_StartUp(benchmark::State& state)
+{
+    for (auto _ : state) {
+        // From creating the main window to its first paint.
+        auto w = std::make_unique<TFrmMenu>(benchSettings());
+        w->FormCreate();
+        w->show();
+        w->repaint();
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+}
+
+long residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+void BM_ProductListMemory(benchmark::State& state)
+{
+    TFrmMenu& w = window();
+    for (auto _ : state)
+        ReopenQuery(*w.QSTOK);
+    // What the list holds against the bytes of its text.
+    size_t held = 0, text = 0;
+    for (int c = 0; c < w.QSTOK->columnCount(); ++c) {
+        const db::Column& col = w.QSTOK->column(c);
+        held += col.ints.capacity() * sizeof(std::int64_t) + col.floats.capacity() * sizeof(double) +
+                col.textBytes.capacity() + col.textEnds.capacity() * sizeof(std::uint32_t) + col.nulls.capacity();
+        text += col.textBytes.size();
+    }
+    state.counters["held_MB"] = double(held) / 1e6;
+    state.counters["text_MB"] = double(text) / 1e6;
+    state.counters["held_per_text"] = double(held) / double(text);
+    state.counters["rss_MB"] = double(residentBytes()) / 1e6;
+}
+
+} // namespace
+
+BENCHMARK(BM_ScanPath_Program)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanPath_DataLayer)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanPath_Baseline)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProductList_Program)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ProductList_Baseline)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_CAPTURE(BM_TypeAhead, late_name, "Z")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TypeAhead, no_name, "Q")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReportPrepare10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportRenderPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ProductListMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_tervalin DATABASE [benchmark flags]\n");
+        return 2;
+    }
+    g_database = QString::fromLocal8Bit(argv[1]);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    TApplication app(qtArgc, argv);
+    db::prepareEmbeddedEngine();
+    argv[1] = argv[0];
+    int benchArgc = argc - 1;
+    benchmark::Initialize(&benchArgc, argv + 1);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    FrmMenu = nullptr;
+    return 0;
+}
