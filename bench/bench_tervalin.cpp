@@ -176,18 +176,20 @@ std::string barcodeForGroup(int size)
 
 // ------------------------------------------------------------ the program
 
-// One main window on the large database, kept for all benchmarks.
+// One main window on the large database, kept for all benchmarks and closed
+// before the application object goes.
+std::unique_ptr<TFrmMenu> g_window;
+
 TFrmMenu& window()
 {
-    static std::unique_ptr<TFrmMenu> w = [] {
-        auto m = std::make_unique<TFrmMenu>(benchSettings());
-        FrmMenu = m.get();
-        m->FormCreate();
-        m->show();
+    if (!g_window) {
+        g_window = std::make_unique<TFrmMenu>(benchSettings());
+        FrmMenu = g_window.get();
+        g_window->FormCreate();
+        g_window->show();
         QApplication::processEvents();
-        return m;
-    }();
-    return *w;
+    }
+    return *g_window;
 }
 
 void BM_ScanPath_Program(benchmark::State& state)
@@ -385,6 +387,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&benchArgc, argv + 1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_window.reset();
     FrmMenu = nullptr;
     return 0;
 }

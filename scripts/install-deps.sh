@@ -9,7 +9,7 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev qtkeycha
 run=(xauth)
 test=(xvfb xauth x11-xserver-utils xdotool poppler-utils dbus dbus-x11 gnome-keyring libsecret-tools firebird3.0-server
       procps)
-bench=(libbenchmark-dev)
+bench=(libbenchmark-dev firebird3.0-server python3)
 
 want=()
 for group in "$@"; do
