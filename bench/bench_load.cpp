@@ -8,6 +8,7 @@
 //   bench_load --client FILE N    one client (started by the coordinator)
 
 #include "UnitGenel.h"
+#include "server/LocalPort.h"
 #include "core/Statements.h"
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -22,9 +23,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace tervalin;
@@ -105,19 +103,6 @@ int client(const QString& file, int n, QTextStream& latencies)
     return wrong;
 }
 
-int freePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
 bool run(const QString& program, const QStringList& args, const QByteArray& input = {})
 {
     QProcess p;
@@ -172,7 +157,7 @@ int main(int argc, char** argv)
     QDir().mkpath(root);
     const QByteArray password = QByteArray("load-") + QByteArray::number(quint64(getpid()) * 7919);
     qputenv("TERVALIN_BENCH_PASSWORD", password);
-    const int port = freePort();
+    const int port = freeLocalPort();
     if (!run(QStringLiteral("bash"), {kScript, QStringLiteral("init"), root, QString::number(port)}, password + '\n'))
         return 1;
     const QString file = root + QStringLiteral("/data/price.fdb");

@@ -463,6 +463,20 @@ void TFrmMenu::FormActivate()
     ForceCapsLock();
 }
 
+std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings& settings)
+{
+    auto window = std::make_unique<TFrmMenu>(settings);
+    FrmMenu = window.get();
+    try {
+        window->FormCreate();
+    } catch (...) {
+        TApplication::handleException(std::current_exception());
+    }
+    window->centre();
+    window->show();
+    return window;
+}
+
 void TFrmMenu::LoadEquivalents(int code)
 {
     QLOAD->close();

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
 class QFrame;
 class QLabel;
@@ -115,5 +117,9 @@ private:
     bool m_activateOnReturn = true;
     QueryTableModel* m_gridModel = nullptr;
 };
+
+// Start-up of the main window: created (and stored in FrmMenu), connected
+// (an error goes to the error box and start-up goes on), centred and shown.
+std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings& settings);
 
 } // namespace tervalin

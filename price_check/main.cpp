@@ -28,16 +28,8 @@ int main(int argc, char** argv)
 
     int rc = 0;
     {
-        auto window = std::make_unique<TFrmMenu>(connection);
-        FrmMenu = window.get();
+        auto window = StartMainWindow(connection);
         connection.password.clear();
-        try {
-            window->FormCreate();
-        } catch (...) {
-            TApplication::handleException(std::current_exception());
-        }
-        window->centre();
-        window->show();
         rc = app.exec();
         FrmMenu = nullptr;
     }

@@ -28,15 +28,7 @@ db::ConnectionSettings DatabaseCopy::settings() const
 
 std::unique_ptr<TFrmMenu> openMainWindow(const db::ConnectionSettings& settings)
 {
-    auto window = std::make_unique<TFrmMenu>(settings);
-    FrmMenu = window.get();
-    try {
-        window->FormCreate();
-    } catch (...) {
-        TApplication::handleException(std::current_exception());
-    }
-    window->centre();
-    window->show();
+    auto window = StartMainWindow(settings);
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window.get()))
         qWarning("the main window did not become active");

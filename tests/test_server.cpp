@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "UnitGenel.h"
+#include "server/LocalPort.h"
 #include "UnitMenu.h"
 #include "core/Settings.h"
 #include "db/Query.h"
@@ -16,10 +17,7 @@
 #include <QSettings>
 #include <QtTest>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace tervalin;
@@ -28,20 +26,6 @@ namespace {
 
 const QString kPassword = QStringLiteral("Zq7-Parola-Gizli-4412");
 const QString kScript = QStringLiteral(PROJECT_SOURCE_DIR "/tests/server/firebird-server.sh");
-
-// A port on 127.0.0.1 that nothing listens on now.
-int freePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
 
 bool runScript(const QStringList& args, const QByteArray& input = {})
 {
@@ -123,7 +107,7 @@ private:
 
 void TestServer::initTestCase()
 {
-    m_port = freePort();
+    m_port = freeLocalPort();
     QVERIFY(runScript({QStringLiteral("init"), m_root.path(), QString::number(m_port)}, kPassword.toUtf8() + '\n'));
     m_database = m_root.filePath(QStringLiteral("data/price.fdb"));
     QProcess create;
