@@ -25,9 +25,10 @@ $IM -size 553x269 xc:white \
 
 # Entry bar, 293 x 49, 64 colours: a soft pink bar with blurred edges; white,
 # seen only at the corners, is the transparent colour.
-$IM -size 293x49 xc:white \( -size 293x49 gradient:'#FBD3E4'-'#E97AAE' \) \
-    \( -size 293x49 xc:black -fill white -draw 'roundrectangle 4,4 288,44 18,18' -blur 0x3 \) \
-    -composite -colors 64 -transparent white "GIF:$out/entry.gif"
+$IM -size 293x49 xc:white \
+    \( -size 293x49 xc: -sparse-color bilinear '0,0 #FFE6F0 292,0 #F0A0C8 0,48 #E060A0 292,48 #B02870' \) \
+    \( -size 293x49 xc:black -fill white -draw 'roundrectangle 4,4 288,44 18,18' -blur 0x4 \) \
+    -composite +dither -colors 64 -transparent white "GIF:$out/entry.gif"
 
 # Exit glyph, 29 x 26, 24-bit uncompressed bitmap: a round pink button with
 # an X; the bottom-left pixel's colour (silver) is the transparent colour.
