@@ -6,7 +6,7 @@ set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev libgl-dev
        firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils libx11-dev fonts-liberation2)
-run=(xauth)
+run=(xauth xdg-utils)
 test=(xvfb xauth x11-xserver-utils xdotool poppler-utils dbus dbus-x11 gnome-keyring libsecret-tools firebird3.0-server
       procps)
 bench=(libbenchmark-dev firebird3.0-server python3)
