@@ -1,5 +1,7 @@
 #include "ShellOpen.h"
 
+#include "Service.h"
+
 #include <QDesktopServices>
 #include <QUrl>
 #include <QWidget>
@@ -33,19 +35,18 @@ public:
     }
 };
 
-Shell* standIn = nullptr;
+using ShellService = Service<Shell, SystemShell>;
 
 } // namespace
 
 Shell& shell()
 {
-    static SystemShell system;
-    return standIn ? *standIn : system;
+    return ShellService::get();
 }
 
-void setShell(Shell* stand_in)
+void setShell(Shell* standIn)
 {
-    standIn = stand_in;
+    ShellService::replace(standIn);
 }
 
 } // namespace sarkova::platform

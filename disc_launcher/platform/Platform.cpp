@@ -1,5 +1,7 @@
 #include "Platform.h"
 
+#include "Service.h"
+
 #include "core/Wave.h"
 
 #include <QAudioFormat>
@@ -91,31 +93,29 @@ private:
     std::unique_ptr<QBuffer> m_buffer;
 };
 
-ProgramStarter* starterStandIn = nullptr;
-SoundOutput* soundStandIn = nullptr;
+using StarterService = sarkova::Service<ProgramStarter, SystemStarter>;
+using SoundService = sarkova::Service<SoundOutput, SystemSound>;
 
 } // namespace
 
 ProgramStarter& programStarter()
 {
-    static SystemStarter system;
-    return starterStandIn ? *starterStandIn : system;
+    return StarterService::get();
 }
 
 SoundOutput& soundOutput()
 {
-    static SystemSound system;
-    return soundStandIn ? *soundStandIn : system;
+    return SoundService::get();
 }
 
 void setProgramStarter(ProgramStarter* standIn)
 {
-    starterStandIn = standIn;
+    StarterService::replace(standIn);
 }
 
 void setSoundOutput(SoundOutput* standIn)
 {
-    soundStandIn = standIn;
+    SoundService::replace(standIn);
 }
 
 } // namespace pimbaro::platform

@@ -1,5 +1,7 @@
 #include "Keyboard.h"
 
+#include "Service.h"
+
 #include <QGuiApplication>
 
 #ifdef Q_OS_WIN
@@ -53,19 +55,18 @@ public:
     }
 };
 
-Keyboard* standIn = nullptr;
+using KeyboardService = sarkova::Service<Keyboard, NativeKeyboard>;
 
 } // namespace
 
 Keyboard& keyboard()
 {
-    static NativeKeyboard native;
-    return standIn ? *standIn : native;
+    return KeyboardService::get();
 }
 
-void setKeyboard(Keyboard* stand_in)
+void setKeyboard(Keyboard* standIn)
 {
-    standIn = stand_in;
+    KeyboardService::replace(standIn);
 }
 
 } // namespace tervalin::platform

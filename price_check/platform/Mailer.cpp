@@ -1,5 +1,7 @@
 #include "Mailer.h"
 
+#include "Service.h"
+
 #include <QFileInfo>
 #include <QProcess>
 
@@ -13,7 +15,6 @@ namespace tervalin::platform {
 namespace {
 // Simple MAPI's general failure: also what a missing mail client gives.
 constexpr int kMapiFailure = 2;
-Mailer* standIn = nullptr;
 } // namespace
 
 int DesktopMailer::send(const QString& attachment, const QString& subject)
@@ -58,15 +59,16 @@ int DesktopMailer::send(const QString& attachment, const QString& subject)
 #endif
 }
 
+using MailerService = sarkova::Service<Mailer, DesktopMailer>;
+
 Mailer& mailer()
 {
-    static DesktopMailer desktop;
-    return standIn ? *standIn : desktop;
+    return MailerService::get();
 }
 
-void setMailer(Mailer* s)
+void setMailer(Mailer* standIn)
 {
-    standIn = s;
+    MailerService::replace(standIn);
 }
 
 } // namespace tervalin::platform
