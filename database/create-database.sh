@@ -17,8 +17,9 @@ mkdir -p "$(dirname "$db")"
 db=$(cd "$(dirname "$db")" && pwd)/$(basename "$db")
 # An ordinary user cannot use the engine's system lock folder.
 if [[ -z "${FIREBIRD_LOCK:-}" && $(id -u) != 0 ]]; then
-  export FIREBIRD_LOCK="${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -un)}/firebird-lock"
-  mkdir -p -m 0700 "$FIREBIRD_LOCK"
+  runtime=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -un)}
+  mkdir -p -m 0700 "$runtime" "$runtime/firebird-lock"
+  export FIREBIRD_LOCK=$runtime/firebird-lock
 fi
 tmp=$(mktemp)
 trap 'rm -f "$tmp"' EXIT
