@@ -50,6 +50,7 @@ private slots:
     void upOnFirstRowReturnsToDropDown();
     void capsLockForcedOnActivationFromOwnWindows();
     void capsLockPressIsSwitchedBack();
+    void functionKeysReachTheControl();
 
 private:
     TFrmMenu& w() { return *m_window; }
@@ -234,6 +235,29 @@ void TestKeyboard::capsLockPressIsSwitchedBack()
     // Already on: nothing more happens.
     QTest::keyClick(w().Edit1, Qt::Key_CapsLock);
     QCOMPARE(m_keyboard.switchedOn, before + 1);
+}
+
+// F1 to F8 start nothing of the window's own: each reaches the focused
+// control as it was pressed; F6 is the window's (a new barcode search).
+void TestKeyboard::functionKeysReachTheControl()
+{
+    struct Seen : QObject
+    {
+        QList<int> keys;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyPress)
+                keys << static_cast<QKeyEvent*>(e)->key();
+            return false;
+        }
+    } seen;
+    w().Edit1->installEventFilter(&seen);
+    const QList<int> keys{Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F7, Qt::Key_F8};
+    for (int k : keys)
+        QTest::keyClick(w().Edit1, Qt::Key(k));
+    QCOMPARE(seen.keys, keys);
+    QVERIFY(w().Edit1->hasFocus());
+    QVERIFY(m_messages->messages.empty());
 }
 
 TERVALIN_GUI_TEST_MAIN(TestKeyboard)

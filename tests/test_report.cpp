@@ -13,6 +13,8 @@
 #include "widgets/LookupCombo.h"
 
 #include <QMenu>
+#include <QPrinter>
+#include <QScrollBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -75,6 +77,8 @@ private slots:
     void marginsMoveTitleAndPageNumber();
     void cancelPreparesNothing();
     void pdfReadBack();
+    void printerGetsThePagesOnTheWholeSheet();
+    void previewPageKeys();
     void printFromWindowLeavesLastRowCurrent();
 };
 
@@ -377,6 +381,58 @@ void TestReport::pdfReadBack()
     QVERIFY(qAbs(price->right - (374 + 77 - 2 + 0.5) * pointsPerUnit) < pointsPerUnit);
     QVERIFY(find(QStringLiteral("42,07")) && find(QStringLiteral("6.11.2026")) && find(QStringLiteral("ATOLİPRA")));
     QVERIFY(find(QStringLiteral("İskontolu")) && find(QStringLiteral("Ödenen")));
+}
+
+void TestReport::printerGetsThePagesOnTheWholeSheet()
+{
+    TableData data;
+    data.addRows(60);
+    const PreparedReport r = compose(equivalentsReport(), data, turkish());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printPages(r, printer, {1}); // the second page only, as "2" in the dialog
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(30000));
+    const QString xhtml = QString::fromUtf8(p.readAllStandardOutput());
+    QCOMPARE(xhtml.count(QStringLiteral("<page ")), 1);
+    static const QRegularExpression sayfa(QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>2</word>)re"));
+    const auto m = sayfa.match(xhtml);
+    QVERIFY2(m.hasMatch(), qPrintable(xhtml.left(2000)));
+    // The page number of page 2, on the paper where the report puts it: the
+    // header at 28 units from the top of the sheet, no printer margin added.
+    const double pointsPerUnit = 72.0 / kUnitsPerInch;
+    QVERIFY(qAbs(m.captured(2).toDouble() - 29.25 * pointsPerUnit) < 2 * pointsPerUnit);
+}
+
+void TestReport::previewPageKeys()
+{
+    TableData data;
+    data.addRows(120);
+    PreviewWindow preview(compose(equivalentsReport(), data, turkish()), {});
+    preview.resize(900, 700);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QCOMPARE(preview.view()->currentPage(), 0);
+    QTest::keyClick(&preview, Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(preview.view()->currentPage(), 1);
+    QTest::keyClick(&preview, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(preview.view()->currentPage(), 2);
+    QTest::keyClick(&preview, Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(preview.view()->currentPage(), 1);
+    QTest::keyClick(&preview, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(preview.view()->currentPage(), 0);
+    const int top = preview.view()->verticalScrollBar()->value();
+    QTest::keyClick(preview.view(), Qt::Key_PageDown);
+    QVERIFY(preview.view()->verticalScrollBar()->value() > top);
+    QTimer::singleShot(50, [&preview] { preview.zoomMenu()->close(); });
+    QTest::keyClick(&preview, Qt::Key_Space);
+    QTest::keyClick(&preview, Qt::Key_Escape);
+    QVERIFY(!preview.isVisible());
 }
 
 void TestReport::printFromWindowLeavesLastRowCurrent()
