@@ -143,9 +143,11 @@ void Query::open()
     } catch (const FbException& e) {
         const QString text = statusText(e.getStatus());
         const long code = statusCode(e.getStatus());
+        discardRows();
         m_connection.dropIfDead();
         throw DbError(text, code);
     } catch (const DbError&) {
+        discardRows();
         m_connection.dropIfDead();
         throw;
     }
@@ -371,15 +373,20 @@ void Query::fetchAll()
     }
 }
 
+void Query::discardRows() noexcept
+{
+    m_columns.clear();
+    m_rowCount = 0;
+    m_current = -1;
+    m_eof = true;
+}
+
 void Query::close()
 {
     if (!m_open)
         return;
     m_open = false;
-    m_columns.clear();
-    m_rowCount = 0;
-    m_current = -1;
-    m_eof = true;
+    discardRows();
     emit closed();
 }
 

@@ -118,6 +118,8 @@ private:
     void prepare();
     void releaseStatement() noexcept;
     void fetchAll();
+    // A failed open keeps nothing of what it had fetched.
+    void discardRows() noexcept;
 
     Connection& m_connection;
     QString m_name;
