@@ -441,8 +441,15 @@ void TestReport::printFromWindowLeavesLastRowCurrent()
     test::MessageRecorder messages;
     auto window = test::openMainWindow(db.settings());
     // No product chosen: nothing opens.
-    window->BPrintClick();
-    QVERIFY(QApplication::topLevelWidgets().count() < 10);
+    QTimer watch;
+    bool opened = false;
+    connect(&watch, &QTimer::timeout, this, [&opened] { opened |= QApplication::activeModalWidget() != nullptr; });
+    watch.start(0);
+    QTest::keyClick(window.get(), Qt::Key_F10);
+    window->BPrint->click();
+    QTest::qWait(20);
+    watch.stop();
+    QVERIFY(!opened);
     QVERIFY(!window->QLOAD->isOpen());
 
     window->DBLCSTOK->setValue(7);
