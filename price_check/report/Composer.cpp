@@ -38,14 +38,14 @@ TextMeasure::~TextMeasure()
     delete d;
 }
 
-double TextMeasure::width(const QString& text, const FontSpec& spec)
+double TextMeasure::width(const QString& text, const FontSpec& style)
 {
-    const QString key = spec.family + u'/' + QString::number(spec.pointSize) + (spec.bold ? u'b' : u'r');
+    const QString key = style.family + u'/' + QString::number(style.pointSize) + (style.bold ? u'b' : u'r');
     QFontMetricsF*& m = d->metrics[key];
     if (!m) {
-        QFont font(spec.family);
-        font.setPointSizeF(spec.pointSize);
-        font.setBold(spec.bold);
+        QFont font(style.family);
+        font.setPointSizeF(style.pointSize);
+        font.setBold(style.bold);
         font.setHintingPreference(QFont::PreferNoHinting);
         m = new QFontMetricsF(font, &d->device);
     }
