@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <unordered_map>
 
 namespace tervalin::report {
 
@@ -21,33 +22,29 @@ constexpr double kOversample = 16;
 struct TextMeasure::Impl
 {
     QImage device{1, 1, QImage::Format_RGB32};
-    QHash<QString, QFontMetricsF*> metrics;
+    std::unordered_map<QString, std::unique_ptr<QFontMetricsF>> metrics;
     Impl()
     {
         const int dotsPerMeter = qRound(kUnitsPerInch * kOversample / 0.0254);
         device.setDotsPerMeterX(dotsPerMeter);
         device.setDotsPerMeterY(dotsPerMeter);
     }
-    ~Impl() { qDeleteAll(metrics); }
 };
 
-TextMeasure::TextMeasure() : d(new Impl) {}
+TextMeasure::TextMeasure() : d(std::make_unique<Impl>()) {}
 
-TextMeasure::~TextMeasure()
-{
-    delete d;
-}
+TextMeasure::~TextMeasure() = default;
 
 double TextMeasure::width(const QString& text, const FontSpec& style)
 {
     const QString key = style.family + u'/' + QString::number(style.pointSize) + (style.bold ? u'b' : u'r');
-    QFontMetricsF*& m = d->metrics[key];
+    std::unique_ptr<QFontMetricsF>& m = d->metrics[key];
     if (!m) {
         QFont font(style.family);
         font.setPointSizeF(style.pointSize);
         font.setBold(style.bold);
         font.setHintingPreference(QFont::PreferNoHinting);
-        m = new QFontMetricsF(font, &d->device);
+        m = std::make_unique<QFontMetricsF>(font, &d->device);
     }
     return m->horizontalAdvance(text) / kOversample;
 }

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 namespace tervalin::report {
 
@@ -40,11 +41,13 @@ class TextMeasure
 public:
     TextMeasure();
     ~TextMeasure();
+    TextMeasure(const TextMeasure&) = delete;
+    TextMeasure& operator=(const TextMeasure&) = delete;
     double width(const QString& text, const FontSpec& font);
 
 private:
     struct Impl;
-    Impl* d;
+    std::unique_ptr<Impl> d;
 };
 
 // Placement of a text line in a box: where the line starts, in units.
