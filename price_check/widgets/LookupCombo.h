@@ -63,7 +63,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class LookupComboTest;
     void typeAhead(const QString& prefix);
     void takeRow(int row, int selectFrom);
     void acceptListRow();
