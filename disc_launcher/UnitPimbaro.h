@@ -83,7 +83,6 @@ public:
     // Starts scrolling: step 0 drawn at once, then a tick every 350 ms.
     void setScroll(bool on);
     void tick();
-    const BannerMotion& motion() const { return m_motion; }
     int drawnStep() const { return m_drawn; }
     double textWidth() const;
     QTimer* timer() const { return m_timer; }

@@ -271,6 +271,8 @@ void TestReportFiles::findAcrossPagesAndAgain()
 {
     auto preview = previewOf(60);
     preview->show();
+    preview->activateWindow(); // shortcuts reach the active window
+    QVERIFY(QTest::qWaitForWindowActive(preview.get()));
     m_nextFind = QStringLiteral("şekerli i");
     QTest::keyClick(preview.get(), Qt::Key_F, Qt::ControlModifier);
     QVERIFY(preview->lastHit());

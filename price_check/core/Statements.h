@@ -13,7 +13,6 @@ inline QString productList()
 
 // String resource 64971: the barcode lookup. A barcode may be any product's
 // first or second barcode; the lowest product code wins.
-inline constexpr int kBarcodeLookupId = 64971;
 inline QString barcodeLookup()
 {
     return QStringLiteral("SELECT SKOD FROM STOK WHERE (BARKOD1 = :BARKOD) OR (BARKOD2 = :BARKOD) ORDER BY SKOD");

@@ -152,7 +152,6 @@ void Query::open()
         throw;
     }
     m_open = true;
-    m_eof = m_rowCount == 0;
     m_current = m_rowCount > 0 ? 0 : -1;
     emit opened();
     emit currentRowChanged(m_current);
@@ -378,7 +377,6 @@ void Query::discardRows() noexcept
     m_columns.clear();
     m_rowCount = 0;
     m_current = -1;
-    m_eof = true;
 }
 
 void Query::close()
@@ -394,20 +392,10 @@ void Query::setCurrentRow(int row)
 {
     if (row < -1 || row >= m_rowCount)
         row = m_rowCount > 0 ? m_rowCount - 1 : -1;
-    m_eof = m_rowCount == 0;
     if (row == m_current)
         return;
     m_current = row;
     emit currentRowChanged(m_current);
-}
-
-void Query::next()
-{
-    if (m_current + 1 < m_rowCount) {
-        setCurrentRow(m_current + 1);
-    } else {
-        m_eof = true;
-    }
 }
 
 int Query::fieldIndex(const QString& name) const

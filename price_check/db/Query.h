@@ -82,9 +82,8 @@ public:
     void setCurrentRow(int row);
     void first() { setCurrentRow(m_rowCount > 0 ? 0 : -1); }
     void last() { setCurrentRow(m_rowCount - 1); }
-    // Moves on; past the last row eof() becomes true and the last row stays current.
-    void next();
-    bool eof() const { return m_eof; }
+    // No current row: closed or empty.
+    bool eof() const { return m_current < 0; }
 
     int columnCount() const { return int(m_columns.size()); }
     const Column& column(int index) const { return m_columns[size_t(index)]; }
@@ -132,7 +131,6 @@ private:
     std::vector<Column> m_columns;
     int m_rowCount = 0;
     int m_current = -1;
-    bool m_eof = true;
     bool m_open = false;
 };
 

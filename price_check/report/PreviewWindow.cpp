@@ -290,6 +290,14 @@ PreviewWindow::PreviewWindow(PreparedReport report, std::function<PreparedReport
     m_close = add(st->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Kapat"));
     m_help = add(st->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Yardımı Göster"));
     m_help->setVisible(false); // exists, never shown
+    m_open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    m_findNext = new QAction(this);
+    m_findNext->setShortcut(QKeySequence(Qt::Key_F3));
+    addAction(m_findNext);
+    connect(m_findNext, &QAction::triggered, this, &PreviewWindow::findAgain);
 
     // Printing and page setup need an installed printer.
     const bool printers = !QPrinterInfo::availablePrinters().isEmpty();
@@ -313,11 +321,6 @@ PreviewWindow::PreviewWindow(PreparedReport report, std::function<PreparedReport
 Zoom PreviewWindow::lastZoom()
 {
     return g_lastZoom;
-}
-
-void PreviewWindow::resetLastZoom()
-{
-    g_lastZoom = Zoom();
 }
 
 void PreviewWindow::chooseZoom(Zoom zoom)
@@ -372,33 +375,6 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event)
             return;
         }
         break;
-    case Qt::Key_P:
-        if (ctrl && m_print->isEnabled()) {
-            print();
-            return;
-        }
-        break;
-    case Qt::Key_O:
-        if (ctrl && m_open->isEnabled()) {
-            m_open->trigger();
-            return;
-        }
-        break;
-    case Qt::Key_S:
-        if (ctrl && m_save->isEnabled()) {
-            m_save->trigger();
-            return;
-        }
-        break;
-    case Qt::Key_F:
-        if (ctrl && m_find->isEnabled()) {
-            m_find->trigger();
-            return;
-        }
-        break;
-    case Qt::Key_F3:
-        findAgain();
-        return;
     default:
         break;
     }

@@ -99,7 +99,6 @@ public:
 
     // The zoom last chosen in any preview: later previews open with it.
     static Zoom lastZoom();
-    static void resetLastZoom();
 
     void print();
     void openFile();
@@ -133,7 +132,7 @@ private:
     QToolButton* m_zoomButton = nullptr;
     QMenu* m_zoomMenu = nullptr;
     QAction *m_open = nullptr, *m_save = nullptr, *m_mail = nullptr, *m_print = nullptr, *m_pageSetup = nullptr,
-            *m_find = nullptr, *m_close = nullptr, *m_help = nullptr;
+            *m_find = nullptr, *m_close = nullptr, *m_help = nullptr, *m_findNext = nullptr;
 };
 
 // "Rapor Hazırlanıyor": the page in preparation and a working cancel button.
@@ -144,9 +143,6 @@ public:
     explicit ProgressWindow(QWidget* parent = nullptr);
     // Shows the page number; false once the user cancelled.
     bool update(int page);
-    QLabel* label() const { return m_label; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    bool cancelled() const { return m_cancelled; }
 
 private:
     QLabel* m_label = nullptr;
