@@ -381,7 +381,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     TApplication app(qtArgc, argv);
-    db::prepareEmbeddedEngine();
+    db::prepareClientLibrary();
     argv[1] = argv[0];
     int benchArgc = argc - 1;
     benchmark::Initialize(&benchArgc, argv + 1);

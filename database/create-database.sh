@@ -4,6 +4,10 @@
 # The schema and the equivalents procedure always go in; each data script
 # follows in order. An existing file is left alone unless --force comes first.
 set -euo pipefail
+# The Firebird tools compare their keywords with the C library's case rules;
+# under a Turkish character type "i" upper-cases to "İ" and they fail
+# ("Unknown switch: -i"). Messages of this script are not localised.
+export LC_ALL=C.UTF-8
 force=0
 if [[ "${1:-}" == "--force" ]]; then force=1; shift; fi
 db=${1:?usage: create-database.sh [--force] DATABASE_FILE [DATA.sql ...]}

@@ -7,7 +7,7 @@ set -euo pipefail
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev libgl-dev
        firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils libx11-dev fonts-liberation2)
 run=(xauth xdg-utils)
-test=(xvfb xauth x11-xserver-utils xdotool poppler-utils dbus dbus-x11 gnome-keyring libsecret-tools firebird3.0-server
+test=(locales openbox x11-utils xvfb xauth x11-xserver-utils xdotool poppler-utils dbus dbus-x11 gnome-keyring libsecret-tools firebird3.0-server
       procps)
 bench=(libbenchmark-dev firebird3.0-server python3)
 
@@ -28,19 +28,30 @@ for p in "${want[@]}"; do
     missing+=("$p")
   fi
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+# The tests run under the Turkish locale of our users; it must exist.
+need_locale=0
+if [[ " $* " == *" test "* ]] && ! locale -a 2>/dev/null | grep -qix 'tr_TR.utf-\?8'; then
+  need_locale=1
+fi
+[[ ${#missing[@]} -eq 0 && $need_locale == 0 ]] && exit 0
 
 sudo=()
 if [[ $(id -u) != 0 ]]; then
   command -v sudo >/dev/null || { echo "Missing packages (${missing[*]}): run as root or install sudo." >&2; exit 1; }
   sudo=(sudo)
 fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-# The server package starts its service on install; the programs and tests
-# use the embedded engine or a server of their own.
-if printf '%s\n' "${missing[@]}" | grep -qx firebird3.0-server; then
-  "${sudo[@]}" service firebird3.0 stop >/dev/null 2>&1 || true
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # The server package starts its service on install; the programs and tests
+  # use the embedded engine or a server of their own.
+  if printf '%s\n' "${missing[@]}" | grep -qx firebird3.0-server; then
+    "${sudo[@]}" service firebird3.0 stop >/dev/null 2>&1 || true
+  fi
+fi
+if [[ $need_locale == 1 ]]; then
+  echo "Generating the locale tr_TR.UTF-8"
+  "${sudo[@]}" localedef -i tr_TR -f UTF-8 tr_TR.UTF-8
 fi

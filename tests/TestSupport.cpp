@@ -10,7 +10,7 @@ namespace tervalin::test {
 
 DatabaseCopy::DatabaseCopy()
 {
-    db::prepareEmbeddedEngine();
+    db::prepareClientLibrary();
     m_path = m_dir.filePath(QStringLiteral("price.fdb"));
     if (!QFile::copy(QStringLiteral(TEST_DATABASE), m_path))
         qFatal("cannot copy the test database %s", TEST_DATABASE);

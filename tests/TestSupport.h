@@ -46,7 +46,9 @@ public:
 } // namespace tervalin::test
 
 // main() of a GUI test: the program's own application object, so that errors
-// leaving handlers reach the error box as in the program.
+// leaving handlers reach the error box as in the program, and the client
+// library readied as the program readies it.
 #define TERVALIN_GUI_TEST_MAIN(TestObject)                                                                 \
     QTEST_MAIN_WRAPPER(TestObject, tervalin::TApplication app(argc, argv);                                 \
-                       QApplication::setApplicationDisplayName(QStringLiteral("Tervalin Fiyat Kontrolü"));)
+                       QApplication::setApplicationDisplayName(QStringLiteral("Tervalin Fiyat Kontrolü")); \
+                       tervalin::db::prepareClientLibrary();)

@@ -9,6 +9,9 @@
 
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace tervalin;
 
 class TestDatabase : public QObject
@@ -221,10 +224,11 @@ void TestDatabase::missingDatabaseThenReattach()
         connection.open();
         QFAIL("attach to a missing file must fail");
     } catch (const DbError& e) {
+        // The last line is the system's own reason, in the workstation's language.
         QCOMPARE(e.message(), QStringLiteral("I/O error during \"open\" operation for file \"%1\"\n"
                                              "-Error while trying to open file\n"
-                                             "-No such file or directory")
-                                  .arg(missing));
+                                             "-%2")
+                                  .arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT))));
     }
     QVERIFY(!connection.connected());
     // Every later statement attaches first, with the same settings.

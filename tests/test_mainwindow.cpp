@@ -14,6 +14,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace tervalin;
 
 namespace {
@@ -143,7 +146,7 @@ void TestMainWindow::unreachableDatabaseStillOpensAndCloses()
     for (const auto& m : m_messages->messages) {
         QCOMPARE(m.icon, dialogs::Icon::Stop);
         QVERIFY2(m.text.startsWith(QStringLiteral("I/O error during \"open\" operation for file")), qPrintable(m.text));
-        QVERIFY(m.text.endsWith(QStringLiteral("No such file or directory.")));
+        QVERIFY(m.text.endsWith(QString::fromLocal8Bit(std::strerror(ENOENT)) + u'.'));
     }
     QVERIFY(m_window->isVisible());
     QVERIFY(m_window->close());

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <clocale>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -57,8 +58,10 @@ struct StatusDeleter
 
 } // namespace
 
-void prepareEmbeddedEngine()
+void prepareClientLibrary()
 {
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+        std::setlocale(LC_CTYPE, "C");
 #ifdef Q_OS_UNIX
     if (qEnvironmentVariableIsSet("FIREBIRD_LOCK") || geteuid() == 0)
         return;

@@ -77,9 +77,16 @@ Firebird::IUtil* util();
 QString statusText(const Firebird::IStatus* status);
 long statusCode(const Firebird::IStatus* status);
 
-// On Linux the embedded engine keeps its lock files in a folder that an
-// ordinary user may not be able to write; point it at one of the user's own
-// unless FIREBIRD_LOCK is already set. Call once before the first attach.
-void prepareEmbeddedEngine();
+// Readies the process for the client library; call once at start, after the
+// application object has set the locale and before the first attach.
+// - The library parses its configuration files with the C library's case
+//   rules. Under a Turkish character type "i" upper-cases to "İ", every
+//   keyword fails ("databases.conf: illegal line <security.db = ...>") and no
+//   database opens. Only the character type is set back to a neutral UTF-8
+//   one; numbers, dates and messages keep the workstation's rules.
+// - On Linux the embedded engine keeps its lock files in a folder that an
+//   ordinary user may not be able to write; it is pointed at one of the
+//   user's own unless FIREBIRD_LOCK is already set.
+void prepareClientLibrary();
 
 } // namespace tervalin::db

@@ -10,6 +10,9 @@ cmd=${1:?}; root=${2:?}
 lib=/usr/lib/x86_64-linux-gnu/firebird/3.0
 [[ -d $lib ]] || lib=$(dirname "$(readlink -f /usr/sbin/firebird)")/../lib/firebird/3.0
 export FIREBIRD=$root FIREBIRD_LOCK=$root/lock
+# The server and its tools parse their configuration with the C library's
+# case rules, which under a Turkish character type turn "i" into "İ".
+export LC_ALL=C.UTF-8
 
 wait_port() { # wait_port PORT up|down
   for _ in $(seq 400); do
