@@ -6,7 +6,18 @@
 
 namespace tervalin {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+namespace {
+// The program reads no command line: Qt sees only the program's name, so its
+// own options (-reverse, -qwindowtitle, -platform...) change nothing.
+int& programNameOnly(int& argc)
+{
+    static int count = 1;
+    count = argc > 0 ? 1 : 0;
+    return count;
+}
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(programNameOnly(argc), argv)
 {
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});

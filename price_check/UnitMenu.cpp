@@ -357,6 +357,15 @@ void TFrmMenu::FormShow()
     ReopenQuery(*QSTOK);
 }
 
+void TFrmMenu::EnsureProductList()
+{
+    // A start without the database leaves the product list closed; the first
+    // statement that works again opens it once, so that the drop-down and the
+    // barcode sync work from then on.
+    if (!QSTOK->isOpen())
+        ReopenQuery(*QSTOK);
+}
+
 void TFrmMenu::BCloseClick()
 {
     close();
@@ -399,6 +408,7 @@ void TFrmMenu::Edit1Exit()
         ShowWarning(QStringLiteral("Girilen Barkodda [") + text + QStringLiteral("] Kayıtlı Stok Bulunamadı"));
         return;
     }
+    EnsureProductList();
     DBLCSTOK->setValue(code);
 }
 
@@ -408,6 +418,8 @@ void TFrmMenu::DBLCSTOKUpdateData(LookupCombo*, bool&)
     if (DBLCSTOK->value().isNull())
         return;
     LoadEquivalents(DBLCSTOK->value().toInt());
+    if (!QSTOK->isOpen())
+        return;
     // The chosen product is the product list's current row.
     const int row = QSTOK->currentRow();
     const QString b1 = QSTOK->asString(row, QSTOK->field(QStringLiteral("BARKOD1")));

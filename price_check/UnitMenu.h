@@ -81,6 +81,8 @@ public:
     // Handlers
     void FormCreate();
     void FormShow();
+    // Opens the product list when it is not open (after a start without the database).
+    void EnsureProductList();
     void BCloseClick();
     void BPrintClick();
     void RxSpeedButton1Click();

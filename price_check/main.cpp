@@ -3,6 +3,7 @@
 #include "UnitMenu.h"
 #include "core/Settings.h"
 #include "platform/Keyring.h"
+#include "platform/Termination.h"
 
 #include <QSettings>
 
@@ -20,6 +21,14 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Tervalin Fiyat Kontrolü"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
     db::prepareClientLibrary();
+
+    // A logout, Ctrl+C or a closed terminal ends the program as a close does.
+    auto& termination = platform::TerminationRequests::instance();
+    termination.install();
+    QObject::connect(&termination, &platform::TerminationRequests::requested, &app, [] {
+        QApplication::closeAllWindows();
+        QApplication::exit(0);
+    });
 
     QSettings store;
     db::ConnectionSettings connection = settings::readConnectionSettings(store);

@@ -20,6 +20,8 @@ private slots:
     void errorBoxPeriod();
     void amounts_data();
     void amounts();
+    void exactAmounts_data();
+    void exactAmounts();
     void dates_data();
     void dates();
     void rowColours_data();
@@ -72,6 +74,39 @@ void TestCore::amounts_data()
     QTest::newRow("tr rounds half away") << "tr_TR" << 0.125 << "0,13" << "0,13";
     QTest::newRow("en grouping") << "en_US" << 1234.5 << "1,234.50" << "1,234,50";
     QTest::newRow("en rate eight") << "en_US" << 8.0 << "8.00" << "8,00";
+    QTest::newRow("a double a hair below the half") << "tr_TR" << 0.015 << "0,02" << "0,02";
+    QTest::newRow("a double rounding to zero, negative") << "tr_TR" << -0.001 << "0,00" << "0,00";
+}
+
+// Amounts as the database keeps them (units × 10^scale), rounded half away
+// from zero without a binary double in between.
+void TestCore::exactAmounts_data()
+{
+    QTest::addColumn<qlonglong>("units");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("amount");
+    QTest::newRow("0.005") << 5LL << -3 << "0,01";
+    QTest::newRow("0.015") << 15LL << -3 << "0,02";
+    QTest::newRow("1.005") << 1005LL << -3 << "1,01";
+    QTest::newRow("2.675") << 2675LL << -3 << "2,68";
+    QTest::newRow("-0.001 shows no minus") << -1LL << -3 << "0,00";
+    QTest::newRow("-0.005 rounds away") << -5LL << -3 << "-0,01";
+    QTest::newRow("1234.565") << 1234565LL << -3 << "1.234,57";
+    QTest::newRow("152.30 at two decimals") << 15230LL << -2 << "152,30";
+    QTest::newRow("an integer") << 1234LL << 0 << "1.234,00";
+    QTest::newRow("-9.65") << -965LL << -2 << "-9,65";
+    QTest::newRow("largest NUMERIC(18,2)") << 999999999999999999LL << -2 << "9.999.999.999.999.999,99";
+    QTest::newRow("many decimals") << 123456789LL << -10 << "0,01";
+}
+
+void TestCore::exactAmounts()
+{
+    QFETCH(qlonglong, units);
+    QFETCH(int, scale);
+    QFETCH(QString, amount);
+    const formats::Decimal value{units, scale};
+    QCOMPARE(formats::amount(value, QLocale(QStringLiteral("tr_TR"))), amount);
+    QCOMPARE(formats::rate(value, QLocale(QStringLiteral("tr_TR"))), amount);
 }
 
 void TestCore::amounts()

@@ -9,8 +9,12 @@
 
 #include <QtTest>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace tervalin;
 
@@ -30,6 +34,7 @@ private slots:
     void untransliterableBarcodeIsTheLibrarysError();
     void missingDatabaseThenReattach();
     void missingColumnIsAnError();
+    void silentServerGivesUp();
 
 private:
     test::DatabaseCopy m_db;
@@ -251,6 +256,30 @@ void TestDatabase::missingColumnIsAnError()
     q.open();
     QCOMPARE(q.fieldIndex(QStringLiteral("FIYATX")), -1);
     QVERIFY_THROWS_EXCEPTION(DbError, q.asDouble(QStringLiteral("FIYATX")));
+}
+
+// A server that takes the connection and never answers: the attach gives up
+// with the library's error instead of freezing the window for good.
+void TestDatabase::silentServerGivesUp()
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    QCOMPARE(::listen(listener, 4), 0); // the kernel accepts; nobody ever reads or answers
+    socklen_t length = sizeof address;
+    QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    db::ConnectionSettings settings = m_db.settings();
+    settings.databaseName = QStringLiteral("127.0.0.1/%1:/srv/price.fdb").arg(ntohs(address.sin_port));
+    settings.password = QStringLiteral("irrelevant");
+    db::Connection connection;
+    connection.setSettings(settings);
+    QVERIFY_THROWS_EXCEPTION(DbError, connection.open());
+    QVERIFY(!connection.connected());
+    ::close(listener);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -9,6 +9,7 @@
 #include "widgets/LookupCombo.h"
 #include "widgets/ShadowLabel.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QTableView>
 #include <QToolButton>
@@ -34,6 +35,7 @@ private slots:
 
     void layoutAndCaptions();
     void unreachableDatabaseStillOpensAndCloses();
+    void productListComesBackAfterFailedStart();
     void gridColoursAndFormats();
 
     void scanChoosesProductAndSyncs_data();
@@ -151,6 +153,30 @@ void TestMainWindow::unreachableDatabaseStillOpensAndCloses()
     QVERIFY(m_window->isVisible());
     QVERIFY(m_window->close());
     QVERIFY(!m_window->isVisible());
+}
+
+void TestMainWindow::productListComesBackAfterFailedStart()
+{
+    m_window.reset();
+    m_messages->clear();
+    db::ConnectionSettings settings = m_db->settings();
+    settings.databaseName = m_db->path() + QStringLiteral(".later");
+    openWindow(settings);
+    QCOMPARE(m_messages->messages.size(), size_t(2));
+    m_messages->clear();
+
+    // The database becomes reachable: the next scan lists the group, the
+    // product list opens once, and nothing repeats an error afterwards.
+    QVERIFY(QFile::copy(m_db->path(), settings.databaseName));
+    for (const QString& barcode : {QStringLiteral("8699000000073"), QStringLiteral("8699514010026")}) {
+        scan(barcode);
+        QTRY_VERIFY(m_window->DBLCSTOK->hasFocus());
+        QVERIFY2(m_messages->messages.empty(), qPrintable(m_messages->messages.front().text));
+        QVERIFY(m_window->QSTOK->isOpen());
+        QVERIFY(m_window->QLOAD->recordCount() > 0);
+        QVERIFY(!m_window->DBLCSTOK->text().isEmpty());
+        QCOMPARE(m_window->Edit1->text(), barcode);
+    }
 }
 
 void TestMainWindow::gridColoursAndFormats()

@@ -6,12 +6,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <clocale>
 #include <memory>
 
 #ifdef Q_OS_UNIX
+#include <dlfcn.h>
 #include <unistd.h>
 #endif
 
@@ -56,6 +58,76 @@ struct StatusDeleter
     throw DbError(statusText(e.getStatus()), statusCode(e.getStatus()));
 }
 
+#ifdef Q_OS_UNIX
+// The folder of the client library's installed configuration: $FIREBIRD when
+// the user set it, otherwise Debian's layout beside libfbclient.
+QString systemRoot()
+{
+    if (qEnvironmentVariableIsSet("FIREBIRD"))
+        return qEnvironmentVariable("FIREBIRD");
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&fb_get_master_interface), &info) || !info.dli_fname)
+        return {};
+    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath() + QStringLiteral("/firebird/3.0");
+}
+
+bool linkTo(const QString& target, const QString& link)
+{
+    if (QFileInfo(link).symLinkTarget() == target)
+        return true;
+    QFile::remove(link);
+    return QFile::link(target, link) || QFileInfo(link).symLinkTarget() == target;
+}
+
+bool writeIfChanged(const QString& path, const QByteArray& content)
+{
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == content)
+        return true;
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(content) == content.size() && out.commit();
+}
+
+// Several processes of the program (a second start, several windows of one
+// user) open the same database file with the embedded engine. In the engine's
+// default mode a file is open to one process only ("Database already opened
+// with engine instance, incompatible with current"); in its shared mode
+// (SuperClassic) processes share the file through the lock folder. The mode
+// is a setting of the engine's configuration file only, so the library gets a
+// configuration folder of the program's own: the installed configuration
+// included, the mode added, every other file the installed one. The character
+// set module must be a real file there; links to the rest are enough.
+void useSharedEngineMode()
+{
+    const QString root = systemRoot();
+    if (root.isEmpty() || !QFileInfo::exists(root + QStringLiteral("/firebird.conf")))
+        return;
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                        QStringLiteral("/tervalin-firebird");
+    if (QDir(own).canonicalPath() == QDir(root).canonicalPath() || !QDir().mkpath(own + QStringLiteral("/intl")))
+        return;
+    for (const char* name : {"plugins", "UDF", "lib", "firebird.msg", "plugins.conf", "databases.conf",
+                             "fbtrace.conf", "intl/fbintl.conf"}) {
+        const QString n = QString::fromLatin1(name);
+        if (QFileInfo::exists(root + u'/' + n) && !linkTo(root + u'/' + n, own + u'/' + n))
+            return;
+    }
+    const QString module = QStringLiteral("/intl/libfbintl.so");
+    const QFileInfo installed(root + module), copy(own + module);
+    if (installed.exists() && (!copy.exists() || copy.size() != installed.size() ||
+                               copy.lastModified() < installed.lastModified())) {
+        QFile source(installed.filePath());
+        if (!source.open(QIODevice::ReadOnly) || !writeIfChanged(copy.filePath(), source.readAll()))
+            return;
+    }
+    const QByteArray conf = "include " + QFile::encodeName(QDir(root).canonicalPath()) +
+                            "/firebird.conf\nServerMode = SuperClassic\n";
+    if (!writeIfChanged(own + QStringLiteral("/firebird.conf"), conf))
+        return;
+    qputenv("FIREBIRD", QFile::encodeName(own));
+}
+#endif
+
 } // namespace
 
 void prepareClientLibrary()
@@ -63,6 +135,7 @@ void prepareClientLibrary()
     if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
         std::setlocale(LC_CTYPE, "C");
 #ifdef Q_OS_UNIX
+    useSharedEngineMode();
     if (qEnvironmentVariableIsSet("FIREBIRD_LOCK") || geteuid() == 0)
         return;
     // The system lock folder belongs to the firebird group; a user outside it
@@ -105,6 +178,8 @@ void Connection::open()
         dpb->insertString(&st, isc_dpb_lc_ctype, m_settings.characterSet.toUtf8().constData());
         dpb->insertInt(&st, isc_dpb_sweep_interval, m_settings.sweepInterval);
         dpb->insertInt(&st, isc_dpb_force_write, m_settings.forcedWrites);
+        // A server that does not answer must not freeze the window for good.
+        dpb->insertInt(&st, isc_dpb_connect_timeout, kConnectTimeoutSeconds);
         IProvider* provider = master()->getDispatcher();
         try {
             m_attachment = provider->attachDatabase(&st, QFile::encodeName(m_settings.databaseName).constData(),

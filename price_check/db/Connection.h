@@ -77,6 +77,9 @@ Firebird::IUtil* util();
 QString statusText(const Firebird::IStatus* status);
 long statusCode(const Firebird::IStatus* status);
 
+// How long an attach waits for a server that does not answer.
+inline constexpr int kConnectTimeoutSeconds = 15;
+
 // Readies the process for the client library; call once at start, after the
 // application object has set the locale and before the first attach.
 // - The library parses its configuration files with the C library's case
@@ -87,6 +90,8 @@ long statusCode(const Firebird::IStatus* status);
 // - On Linux the embedded engine keeps its lock files in a folder that an
 //   ordinary user may not be able to write; it is pointed at one of the
 //   user's own unless FIREBIRD_LOCK is already set.
+// - The embedded engine runs in its shared mode, so that several processes of
+//   the program open one database file side by side.
 void prepareClientLibrary();
 
 } // namespace tervalin::db

@@ -462,6 +462,18 @@ double Query::asDouble(int row, int col) const
     }
 }
 
+formats::Decimal Query::asDecimal(int row, int col) const
+{
+    if (row < 0 || row >= m_rowCount || isNull(row, col))
+        return {};
+    const Column& c = m_columns[size_t(col)];
+    switch (c.type) {
+    case FieldType::Integer: return {c.ints[size_t(row)], 0};
+    case FieldType::Numeric: return {c.ints[size_t(row)], c.scale};
+    default: return formats::Decimal::fromDouble(asDouble(row, col));
+    }
+}
+
 QString Query::asString(int row, int col) const
 {
     if (row < 0 || row >= m_rowCount || isNull(row, col))

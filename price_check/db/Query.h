@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Formats.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTimeZone>
@@ -97,6 +99,8 @@ public:
     // Null reads as 0 or empty text.
     std::int64_t asInteger(int row, int col) const;
     double asDouble(int row, int col) const;
+    // A number as the database keeps it, for exact rounding; empty reads as 0.
+    formats::Decimal asDecimal(int row, int col) const;
     QString asString(int row, int col) const;
 
     // The same, on the current row, by column name.

@@ -88,21 +88,26 @@ std::vector<Expression> expressionsIn(const QString& text)
     return out;
 }
 
-QString formatValue(const QVariant& v, bool isText, ValueFormat format, const QLocale& locale)
+QString formatValue(const ReportData& data, int col, ValueFormat format, const QLocale& locale)
 {
+    const bool isText = data.isText(col);
     switch (format) {
-    case ValueFormat::Text:
+    case ValueFormat::Text: {
+        const QVariant v = data.value(col);
         return v.isValid() ? v.toString() : QString();
+    }
     case ValueFormat::Amount:
-        return formats::amount(v.isValid() ? v.toDouble() : 0.0, locale);
+        return formats::amount(data.decimal(col), locale);
     case ValueFormat::Rate:
-        return formats::rate(v.isValid() ? v.toDouble() : 0.0, locale);
-    case ValueFormat::Date:
+        return formats::rate(data.decimal(col), locale);
+    case ValueFormat::Date: {
+        const QVariant v = data.value(col);
         // A zero or empty value prints nothing.
         if (!v.isValid() || (!isText && (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong ||
                                           v.typeId() == QMetaType::Int) && v.toDouble() == 0.0))
             return {};
         return isText ? v.toString() : formats::date(v, locale);
+    }
     }
     return {};
 }
@@ -245,7 +250,7 @@ private:
             throw ReportError(QStringLiteral("Hesaplama Sırasında Hata Oluştu\n%1\n\nRapor : %2\nNesne : %3\n\n"
                                              "Tanınmayan Sembol \"%4\"")
                                   .arg(memo.text, m_def.name, memo.name, expr));
-        return formatValue(m_data.value(col), m_data.isText(col), memo.format, m_options.locale);
+        return formatValue(m_data, col, memo.format, m_options.locale);
     }
 
     const ReportDefinition& m_def;

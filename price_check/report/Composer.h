@@ -3,6 +3,7 @@
 #include "Prepared.h"
 #include "ReportDefinition.h"
 #include "core/Errors.h"
+#include "core/Formats.h"
 
 #include <QLocale>
 #include <QVariant>
@@ -25,6 +26,13 @@ public:
     virtual int columnIndex(const QString& column) const = 0;
     // The current row's value; an invalid QVariant for an empty (NULL) value.
     virtual QVariant value(int column) const = 0;
+    // The current row's number, exact where the data set keeps it exactly;
+    // empty reads as 0.
+    virtual formats::Decimal decimal(int column) const
+    {
+        const QVariant v = value(column);
+        return v.isValid() ? formats::Decimal::fromDouble(v.toDouble()) : formats::Decimal{};
+    }
     virtual bool isText(int column) const = 0;
 };
 

@@ -59,7 +59,7 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const
         const int row = index.row();
         // An empty number reads as 0.
         if (column.format == GridColumn::Format::Amount)
-            return formats::amount(m_query.asDouble(row, field));
+            return formats::amount(m_query.asDecimal(row, field));
         const QVariant v = m_query.value(row, field);
         if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
             return formats::date(v);

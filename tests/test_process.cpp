@@ -1,0 +1,144 @@
+// Tervalin as a process on the desktop: how it ends, what it reads from its
+// command line, and two of it on one database file.
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace tervalin;
+
+class TestProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void signalsEndTheProgramAsACloseDoes_data();
+    void signalsEndTheProgramAsACloseDoes();
+    void qtOptionsChangeNothing();
+    void twoProgramsScanOneDatabase();
+
+private:
+    // Starts the real program on the test database with its own settings.
+    void startProgram(QProcess& program, const QStringList& arguments = {});
+    // The X windows whose title matches, by xdotool.
+    static QStringList windowsNamed(const QString& pattern);
+
+    std::unique_ptr<test::DatabaseCopy> m_db;
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void TestProcess::init()
+{
+    m_db = std::make_unique<test::DatabaseCopy>();
+    m_home = std::make_unique<QTemporaryDir>();
+    QSettings store(m_home->filePath(QStringLiteral("config/Sarkova/Tervalin.conf")), QSettings::IniFormat);
+    store.setValue(QStringLiteral("Database/Name"), m_db->path());
+    store.sync();
+}
+
+void TestProcess::cleanup()
+{
+    m_home.reset();
+    m_db.reset();
+}
+
+void TestProcess::startProgram(QProcess& program, const QStringList& arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_home->path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(TERVALIN_BINARY), arguments);
+    QVERIFY(program.waitForStarted());
+    // The window shows once the database is attached and the product list read.
+    QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("^Tervalin Fiyat Kontrolü$")).isEmpty(), 20000);
+}
+
+QStringList TestProcess::windowsNamed(const QString& pattern)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), pattern});
+    search.waitForFinished();
+    return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+void TestProcess::signalsEndTheProgramAsACloseDoes_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("a logout's SIGTERM") << int(SIGTERM);
+    QTest::newRow("Ctrl+C in a terminal") << int(SIGINT);
+    QTest::newRow("the terminal closed") << int(SIGHUP);
+}
+
+void TestProcess::signalsEndTheProgramAsACloseDoes()
+{
+    QFETCH(int, signal);
+    QProcess program;
+    startProgram(program);
+    QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+    QVERIFY2(program.waitForFinished(15000), "the program did not end");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+
+    // It detached: the database opens again and reads the product table.
+    db::Connection connection;
+    connection.setSettings(m_db->settings());
+    connection.open();
+    QVERIFY(connection.connected());
+}
+
+void TestProcess::qtOptionsChangeNothing()
+{
+    QProcess program;
+    startProgram(program, {QStringLiteral("-qwindowtitle"), QStringLiteral("Başka Başlık"),
+                           QStringLiteral("-reverse")});
+    QVERIFY(windowsNamed(QStringLiteral("Başka")).isEmpty());
+    program.terminate();
+    QVERIFY(program.waitForFinished(15000));
+    QCOMPARE(program.exitCode(), 0);
+}
+
+void TestProcess::twoProgramsScanOneDatabase()
+{
+    auto probe = [this](QProcess& p) {
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(SCAN_PROBE), {m_db->path()});
+        QVERIFY(p.waitForStarted());
+    };
+    auto answer = [](QProcess& p) {
+        for (int i = 0; i < 200 && !p.canReadLine(); ++i)
+            p.waitForReadyRead(100);
+        return QString::fromUtf8(p.readLine()).trimmed();
+    };
+    QProcess first, second;
+    probe(first);
+    QCOMPARE(answer(first), QStringLiteral("ready"));
+    first.write("8699514010026\n");
+    QCOMPARE(answer(first), QStringLiteral("rows=4 first=ATOLİPRA 20 MG 30 FİLM TABLET"));
+
+    // The first still holds the database open.
+    probe(second);
+    QCOMPARE(answer(second), QStringLiteral("ready"));
+    second.write("8699514010026\n");
+    QCOMPARE(answer(second), QStringLiteral("rows=4 first=ATOLİPRA 20 MG 30 FİLM TABLET"));
+    first.write("8699514010026\n");
+    QCOMPARE(answer(first), QStringLiteral("rows=4 first=ATOLİPRA 20 MG 30 FİLM TABLET"));
+
+    for (QProcess* p : {&first, &second}) {
+        p->closeWriteChannel();
+        QVERIFY(p->waitForFinished(15000));
+        QCOMPARE(p->exitCode(), 0);
+    }
+}
+
+TERVALIN_GUI_TEST_MAIN(TestProcess)
+#include "test_process.moc"
