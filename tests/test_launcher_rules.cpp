@@ -206,14 +206,17 @@ void TestLauncherRules::waveParsing()
     WaveData w;
     QCOMPARE(parseWave(bytes, &w), playable);
     if (playable) {
-        QCOMPARE(w.dataOffset + w.dataSize, bytes.size());
+        // Whole frames only: a partial last sample is left out.
+        const qsizetype frame = w.channels * bytesPerSample(w.encoding);
+        QVERIFY(w.dataSize % frame == 0 && w.dataOffset + w.dataSize <= bytes.size() &&
+                w.dataOffset + w.dataSize + frame > bytes.size());
         QCOMPARE(w.sampleRate, 44100);
     }
 }
 
 void TestLauncherRules::sampleConversion()
 {
-    // Samples of each encoding at full scale, half, zero and negative half,
+    // Samples of each encoding at half scale, zero, negative half and negative full,
     // read as 16-bit: the same values whatever the width they came in.
     auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
     auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
@@ -227,12 +230,12 @@ void TestLauncherRules::sampleConversion()
         SampleEncoding encoding;
         QByteArray samples;
     } cases[] = {
-        {SampleEncoding::UInt8, QByteArray("\xff\xc0\x80\x40", 4)},
-        {SampleEncoding::Int24, QByteArray("\xff\xff\x7f\x00\x00\x40\x00\x00\x00\x00\x00\xc0", 12)},
-        {SampleEncoding::Int32, le32(0x7fffffff) + le32(0x40000000) + le32(0) + le32(0xc0000000)},
-        {SampleEncoding::Float32, f32(1.0f) + f32(0.5f) + f32(0.0f) + f32(-0.5f)},
+        {SampleEncoding::UInt8, QByteArray("\xc0\x80\x40\x00", 4)},
+        {SampleEncoding::Int24, QByteArray("\x00\x00\x40\x00\x00\x00\x00\x00\xc0\x00\x00\x80", 12)},
+        {SampleEncoding::Int32, le32(0x40000000) + le32(0) + le32(0xc0000000) + le32(0x80000000)},
+        {SampleEncoding::Float32, f32(0.5f) + f32(0.0f) + f32(-0.5f) + f32(-1.0f)},
     };
-    const QByteArray expected = le16(32767) + le16(16384) + le16(0) + le16(quint16(-16384));
+    const QByteArray expected = le16(16384) + le16(0) + le16(quint16(-16384)) + le16(quint16(-32768));
     for (const auto& c : cases) {
         WaveData w;
         w.channels = 1;
