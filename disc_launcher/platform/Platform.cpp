@@ -167,10 +167,12 @@ public:
             // Plays straight from the held bytes: they stay until stop().
             samples = QByteArray::fromRawData(wave.constData() + w.dataOffset, w.dataSize);
         } else {
-            if (m_convertedFrom != wave.constData() || m_convertedSize != wave.size() || m_convertedTo != encoding) {
+            // The kept source shares the sound's bytes, so while it is kept
+            // no other sound can take their place in memory.
+            if (m_convertedSource.constData() != wave.constData() || m_convertedSource.size() != wave.size() ||
+                m_convertedTo != encoding) {
                 m_converted = convertSamples(wave, w, encoding);
-                m_convertedFrom = wave.constData();
-                m_convertedSize = wave.size();
+                m_convertedSource = wave;
                 m_convertedTo = encoding;
             }
             samples = m_converted;
@@ -203,8 +205,7 @@ private:
     std::unique_ptr<QBuffer> m_buffer;
     // Samples converted for the output, and the sound they came from.
     QByteArray m_converted;
-    const char* m_convertedFrom = nullptr;
-    qsizetype m_convertedSize = 0;
+    QByteArray m_convertedSource;
     SampleEncoding m_convertedTo = SampleEncoding::Int16;
 };
 
