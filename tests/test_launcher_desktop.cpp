@@ -3,7 +3,8 @@
 // folder whose name holds a quotation mark, beside a decoy folder that a
 // command line split again would name. Each entry starts exactly the setup
 // beside the launcher, whose window shows its Turkish title intact; the exit
-// button ends the launcher.
+// button ends the launcher. An ENTER.WAV that fails on read brings the error
+// box before the window opens.
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,10 +73,26 @@ void TestLauncherDesktop::entriesStartTheSetupsBesideTheLauncher()
         QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
+    // An ENTER.WAV that opens and fails on read (root), or cannot be opened.
+    const QString sound = disc + QStringLiteral("/ENTER.WAV");
+    if (::geteuid() == 0) {
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), sound));
+    } else {
+        QFile f(sound);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(f.setPermissions({}));
+    }
+
     QProcess launcher;
     launcher.setWorkingDirectory(base.path()); // the folder comes from the launcher's own path
     launcher.start(disc + QStringLiteral("/Pimbaro"), {});
     QVERIFY(launcher.waitForStarted());
+    QString box;
+    QTRY_VERIFY_WITH_TIMEOUT(!(box = findWindow(QStringLiteral("^Sarkova Setup$"))).isEmpty(), 20000);
+    QVERIFY(findWindow(QStringLiteral("^Sarkova Dorvanel Program")).isEmpty());
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     QString window;
     QTRY_VERIFY_WITH_TIMEOUT(!(window = findWindow(QStringLiteral("^Sarkova Dorvanel Program"))).isEmpty(), 20000);
     QTRY_VERIFY(xdotool({QStringLiteral("getwindowgeometry"), window}).contains(QStringLiteral("563x258")));
