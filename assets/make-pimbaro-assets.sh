@@ -23,12 +23,19 @@ $IM -size 553x269 xc:white \
     \( "$tmp/logo.png" -resize 120x96 \) -geometry +372+92 -composite \
     -colors 256 +dither "GIF:$out/background.gif"
 
-# Entry bar, 293 x 49, 64 colours: a soft pink bar with blurred edges; white,
-# seen only at the corners, is the transparent colour.
+# Entry bar, 293 x 49, 64-colour palette: a soft pink bar with blurred edges;
+# white, only at its corners, is the transparent colour. The colour reduction
+# would turn the corners' white into a near-white that no longer matches
+# white, so the pixels that are white before it (within 8-bit rounding) are
+# put back as pure white after it, then white is marked transparent in the
+# graphic control extension; its palette entry is set back to white below.
 $IM -size 293x49 xc:white \
     \( -size 293x49 xc: -sparse-color bilinear '0,0 #FFE6F0 292,0 #F0A0C8 0,48 #E060A0 292,48 #B02870' \) \
     \( -size 293x49 xc:black -fill white -draw 'roundrectangle 4,4 288,44 18,18' -blur 0x4 \) \
-    -composite +dither -colors 64 -transparent white "GIF:$out/entry.gif"
+    -composite \
+    \( +clone -fuzz 0.2% -fill black +opaque white -fuzz 0 -fill white -opaque white \) \
+    \( -clone 0 +dither -colors 63 \) \( -clone 0 -fill white -colorize 100 \) \
+    -delete 0 -swap 0,1 -swap 1,2 -composite -transparent white "GIF:$out/entry.gif"
 
 # Exit glyph, 29 x 26, 24-bit uncompressed bitmap: a round pink button with
 # an X; the bottom-left pixel's colour (silver) is the transparent colour.
@@ -42,6 +49,16 @@ $IM "$tmp/logo.png" -resize 40x32! -type TrueColor -alpha off "$tmp/icon.png"
 python3 - "$out" "$tmp/icon.png" <<'PY'
 import math, struct, sys, wave, subprocess
 out, icon_png = sys.argv[1], sys.argv[2]
+
+# The entry picture's transparent colour is white in its palette too
+# (ImageMagick writes black there).
+gif = bytearray(open(out + '/entry.gif', 'rb').read())
+gce = gif.find(b'\x21\xf9\x04')
+assert gce > 0 and gif[gce + 3] & 1, 'entry.gif has no transparent colour'
+assert gif[10] & 0x80, 'entry.gif has no global colour table'
+index = gif[gce + 6]
+gif[13 + 3 * index:16 + 3 * index] = b'\xff\xff\xff'
+open(out + '/entry.gif', 'wb').write(bytes(gif))
 
 # Hover sound: PCM, mono, 44 100 Hz, 16 bits, 34 972 bytes of samples
 # (17 486 samples, about 0.4 s): a short two-tone chime that fades out.

@@ -3,6 +3,7 @@
 #include "Service.h"
 
 #include <QDesktopServices>
+#include <QProcess>
 #include <QUrl>
 #include <QWidget>
 
@@ -33,6 +34,41 @@ public:
         return url.isValid() && QDesktopServices::openUrl(url);
 #endif
     }
+
+#ifndef Q_OS_WIN
+    void openAndReport(QWidget*, const QString&, const QString& target, Show, Report report) override
+    {
+        const QUrl url = QUrl::fromUserInput(target);
+        if (!url.isValid()) {
+            if (report)
+                report(false);
+            return;
+        }
+        // xdg-open's exit status says whether it found a way to open the
+        // address (3: no method available). It may run as long as the browser
+        // it starts, so it is watched, never waited for.
+        auto* opener = new QProcess;
+        opener->setProgram(QStringLiteral("xdg-open"));
+        opener->setArguments({url.toString(QUrl::FullyEncoded)});
+        opener->setStandardInputFile(QProcess::nullDevice());
+        opener->setStandardOutputFile(QProcess::nullDevice());
+        opener->setStandardErrorFile(QProcess::nullDevice());
+        QObject::connect(opener, &QProcess::finished, opener,
+                         [opener, report](int exitCode, QProcess::ExitStatus status) {
+                             if (report)
+                                 report(status == QProcess::NormalExit && exitCode == 0);
+                             opener->deleteLater();
+                         });
+        QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, report](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return; // a crash is reported by finished()
+            if (report)
+                report(false);
+            opener->deleteLater();
+        });
+        opener->start();
+    }
+#endif
 };
 
 using ShellService = Service<Shell, SystemShell>;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace sarkova::platform {
@@ -16,6 +18,18 @@ public:
     virtual ~Shell() = default;
     // verb: "open", or empty for the default action. True when the system took it.
     virtual bool open(QWidget* owner, const QString& verb, const QString& target, Show show) = 0;
+
+    // As open(), and reports whether the address was opened: on Windows at
+    // once, by ShellExecute's result; elsewhere when the opener (xdg-open) has
+    // ended, by its exit status. The window goes on meanwhile. The report
+    // comes once, on the window's thread.
+    using Report = std::function<void(bool opened)>;
+    virtual void openAndReport(QWidget* owner, const QString& verb, const QString& target, Show show, Report report)
+    {
+        const bool opened = open(owner, verb, target, show);
+        if (report)
+            report(opened);
+    }
 };
 
 Shell& shell();

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -215,14 +216,22 @@ void LinkArea::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()) || !m_linkOn)
         return;
-    const bool opened = sarkova::platform::shell().open(window(), QString(), Jump.trimmed(),
-                                                        sarkova::platform::Shell::Show::Normal);
-    if (!opened) {
-        // Switched off until the launcher is closed; nothing is said.
-        m_linkOn = false;
-        setEnabled(false);
-        unsetCursor();
-    }
+    // The answer may come later (the opener's exit status): the window goes on
+    // meanwhile. A failed attempt switches the link off until the launcher is
+    // closed; nothing is said.
+    QPointer<LinkArea> self(this);
+    sarkova::platform::shell().openAndReport(window(), QString(), Jump.trimmed(), sarkova::platform::Shell::Show::Normal,
+                                             [self](bool opened) {
+                                                 if (self && !opened)
+                                                     self->switchOff();
+                                             });
+}
+
+void LinkArea::switchOff()
+{
+    m_linkOn = false;
+    setEnabled(false);
+    unsetCursor();
 }
 
 // ---------------------------------------------------------------- TFormPimbaro
@@ -266,7 +275,15 @@ TFormPimbaro::TFormPimbaro(const QString& executablePath, QWidget* parent)
     SpeedButton1->setIconSize(QSize(29, 26));
     connect(SpeedButton1, &QToolButton::clicked, this, &TFormPimbaro::SpeedButton1Click);
 
-    Normal = QPixmap(QStringLiteral(":/pimbaro/entry.gif"));
+    // The entry picture is drawn opaque: its transparent colour is not
+    // applied, so those pixels show their own white.
+    {
+        const QImage entry(QStringLiteral(":/pimbaro/entry.gif"));
+        QImage opaque(entry.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter(&opaque).drawImage(0, 0, entry);
+        Normal = QPixmap::fromImage(opaque);
+    }
     Image4 = new ImageBox(Panel1);
     Image4->setObjectName(QStringLiteral("Image4"));
     Image4->setGeometry(16, 176, 281, 49);
@@ -312,13 +329,10 @@ void TFormPimbaro::FormCreate()
     YatayKayan->setScroll(true);
     LaunchFolder = FolderOfPath(m_executablePath);
     const QString soundFile = FolderWithBackslash(LaunchFolder) + QStringLiteral("ENTER.WAV");
-    if (QFileInfo(soundFile).isFile()) {
-        QFile file(soundFile);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
-                                         .arg(QFileInfo(soundFile).absoluteFilePath(), file.errorString())
-                                         .toStdString());
-        const QByteArray bytes = file.readAll();
+    if (platform::fileExists(soundFile)) {
+        // A file that cannot be read throws the error naming it; the built-in
+        // sound stays.
+        const QByteArray bytes = platform::readWholeFile(soundFile, config::maxSoundFileSize);
         switch (JudgeSoundFile(bytes)) {
         case SoundFile::MakesSilent:
             WaveCal.setSound({});
@@ -334,12 +348,12 @@ void TFormPimbaro::FormCreate()
 
 void TFormPimbaro::Image2Click()
 {
-    platform::programStarter().start(DatabaseSetupCommand(LaunchFolder, config::databaseSetupArgument()));
+    platform::programStarter().start(DatabaseSetupLaunch(LaunchFolder, config::databaseSetupArgument()));
 }
 
 void TFormPimbaro::Image4Click()
 {
-    platform::programStarter().start(ProgramSetupCommand(LaunchFolder));
+    platform::programStarter().start(ProgramSetupLaunch(LaunchFolder));
 }
 
 void TFormPimbaro::Image2MouseMove()

@@ -105,6 +105,7 @@ public:
     explicit LinkArea(QWidget* parent = nullptr);
     QString Jump;
     bool linkOn() const { return m_linkOn; }
+    void switchOff();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -1,5 +1,6 @@
 #include "UnitPimbaro.h"
 #include "core/Config.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
 
@@ -8,7 +9,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(pimbaro::config::programTitle());
     QApplication::setApplicationName(QStringLiteral("Pimbaro"));
-    pimbaro::TFormPimbaro form(QCoreApplication::applicationFilePath());
+    pimbaro::TFormPimbaro form(pimbaro::platform::ownExecutablePath());
     try {
         form.FormCreate();
     } catch (const std::exception& e) {

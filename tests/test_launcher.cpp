@@ -1,10 +1,13 @@
 // The launcher's window on the offscreen platform: real stand-in setup
-// programs started from a disc folder whose name holds spaces, the hover
-// sound through a recording stand-in, the web link and the banner.
+// programs started from disc folders with awkward names, the hover sound
+// through a recording stand-in, ENTER.WAV files that fail to read, the web
+// link (a recording shell, and the real one with xdg-open stand-ins) and the
+// banner.
 
 #include "ShellOpen.h"
 #include "UnitPimbaro.h"
 #include "core/Config.h"
+#include "core/FileText.h"
 #include "platform/Platform.h"
 
 #include <QDir>
@@ -13,6 +16,11 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace pimbaro;
@@ -69,6 +77,61 @@ bool makeUnreadable(const QString& path)
     return false;
 }
 
+// Writes a file by the bytes of its name, which need not be UTF-8.
+bool writeFile(const QString& path, const QByteArray& bytes, mode_t mode = 0644)
+{
+    const int fd = ::open(EncodeFileName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && ok;
+}
+
+bool makeFolder(const QString& path)
+{
+    return ::mkdir(EncodeFileName(path).constData(), 0755) == 0 || errno == EEXIST;
+}
+
+// A stand-in setup: each run appends its argument count, its arguments and
+// the folder it runs in to a log whose name says which setup of which disc ran.
+bool installStandIn(const QString& path, const QString& log)
+{
+    const QByteArray script = "#!/bin/sh\nprintf '%s|%s|%s\\n' \"$#\" \"$*\" \"$(pwd -P)\" >> '" + log.toUtf8() + "'\n";
+    return writeFile(path, script, 0755);
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The address space of this process limited to what it uses now plus some
+// room, while it lives: a larger allocation then fails as on a full machine.
+class AddressSpaceLimit
+{
+public:
+    explicit AddressSpaceLimit(qint64 room)
+    {
+        getrlimit(RLIMIT_AS, &m_old);
+        QFile status(QStringLiteral("/proc/self/status"));
+        qint64 used = 0;
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmSize:"))
+                    used = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+        rlimit limit = m_old;
+        limit.rlim_cur = rlim_t(used + room);
+        m_ok = used > 0 && setrlimit(RLIMIT_AS, &limit) == 0;
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_old); }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    bool m_ok = false;
+};
+
 } // namespace
 
 class TestLauncher : public QObject
@@ -80,12 +143,18 @@ private slots:
 
     void layoutAndTexts();
     void clicksStartTheSetupsBesideTheLauncher();
+    void setupsStartFromAnyFolderName_data();
+    void setupsStartFromAnyFolderName();
     void hoverSoundFile_data();
     void hoverSoundFile();
     void hoverOverMarginOnly();
     void noSoundOutputStaysSilent();
     void malformedSoundNeverPlays();
     void failedWebOpenSwitchesTheLinkOff();
+    void openerExitStatusIsTheAnswer_data();
+    void openerExitStatusIsTheAnswer();
+    void failingOpenerSwitchesTheLinkOff();
+    void entryPictureIsDrawnOpaque();
     void bannerMovesAndExitCloses();
 
 private:
@@ -183,18 +252,62 @@ void TestLauncher::clicksStartTheSetupsBesideTheLauncher()
     QTRY_COMPARE(readLog(QStringLiteral("program.log")), QStringLiteral("0|\n"));
 }
 
+void TestLauncher::setupsStartFromAnyFolderName_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("a quote, beside the folder without it") << QStringLiteral("q\"d");
+    QTest::newRow("spaces, quotes and a shell expression") << QStringLiteral("Kurulum $(touch x) 'diski' \"1\"");
+    QTest::newRow("a newline") << QStringLiteral("satır\nbaşı");
+    QTest::newRow("a backslash before a quote") << QStringLiteral("ters\\\" bölü");
+    QTest::newRow("bytes that are not UTF-8") << DecodeFileName("disk\xff\xfe \xc3");
+}
+
+void TestLauncher::setupsStartFromAnyFolderName()
+{
+    QFETCH(QString, folder);
+    // The disc in a folder of that name, and a decoy beside it: the folder a
+    // command line split again would name ("qd" for "q\"d").
+    const QString base = QFileInfo(m_base->path()).canonicalFilePath();
+    const QString disc = base + u'/' + folder;
+    const QString decoy = base + QStringLiteral("/qd");
+    for (const QString& d : {disc, decoy}) {
+        const QString tag = d == disc ? QStringLiteral("right") : QStringLiteral("decoy");
+        QVERIFY(makeFolder(d) && makeFolder(d + QStringLiteral("/IbWin32Setup")));
+        QVERIFY(installStandIn(d + QStringLiteral("/IbWin32Setup/IBWin32Setup.EXE"), base + u'/' + tag + QStringLiteral("-database.log")));
+        QVERIFY(installStandIn(d + QStringLiteral("/Setup.Exe"), base + u'/' + tag + QStringLiteral("-program.log")));
+    }
+    TFormPimbaro form(disc + QStringLiteral("/Pimbaro"));
+    form.FormCreate();
+    QCOMPARE(form.LaunchFolder, disc);
+    QTest::mouseClick(form.image2text, Qt::LeftButton);
+    QTest::mouseClick(form.image4text, Qt::LeftButton);
+    const QByteArray where = EncodeFileName(disc);
+    QTRY_COMPARE(readBytes(base + QStringLiteral("/right-database.log")), "1|SARKOVDB|" + where + '\n');
+    QTRY_COMPARE(readBytes(base + QStringLiteral("/right-program.log")), "0||" + where + '\n');
+    QVERIFY(!QFile::exists(base + QStringLiteral("/decoy-database.log")));
+    QVERIFY(!QFile::exists(base + QStringLiteral("/decoy-program.log")));
+    QVERIFY(!QFile::exists(base + QStringLiteral("/x")));
+}
+
 void TestLauncher::hoverSoundFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("plays");
     QTest::addColumn<bool>("builtIn");
-    QTest::addColumn<bool>("error");
-    QTest::newRow("absent: built-in") << "absent" << true << true << false;
-    QTest::newRow("a folder of that name: built-in") << "folder" << true << true << false;
-    QTest::newRow("empty: silent") << "empty" << false << false << false;
-    QTest::newRow("valid: replaces") << "valid" << true << false << false;
-    QTest::newRow("other content: built-in") << "other" << true << true << false;
-    QTest::newRow("unreadable: error box, built-in") << "unreadable" << true << true << true;
+    QTest::addColumn<QString>("error"); // the start of the box's text after the quoted path
+    const QString none;
+    QTest::newRow("absent: built-in") << "absent" << true << true << none;
+    QTest::newRow("a folder of that name: built-in") << "folder" << true << true << none;
+    QTest::newRow("empty: silent") << "empty" << false << false << none;
+    QTest::newRow("valid: replaces") << "valid" << true << false << none;
+    QTest::newRow("other content: built-in") << "other" << true << true << none;
+    QTest::newRow("cannot be opened: error box, built-in") << "unreadable" << true << true << " dosyası açılamadı: ";
+    QTest::newRow("opens, fails on read: error box, built-in")
+        << "read error" << true << true << " dosyası okunamadı: Giriş/çıkış hatası.";
+    QTest::newRow("too large to hold: error box, built-in")
+        << "too large" << true << true << " dosyası okunamadı: Dosya ses için çok büyük (en çok 64 MB).";
+    QTest::newRow("memory runs out: error box, built-in")
+        << "no memory" << true << true << " dosyası okunamadı: Bellek yetersiz.";
 }
 
 void TestLauncher::hoverSoundFile()
@@ -202,12 +315,17 @@ void TestLauncher::hoverSoundFile()
     QFETCH(QString, kind);
     QFETCH(bool, plays);
     QFETCH(bool, builtIn);
-    QFETCH(bool, error);
+    QFETCH(QString, error);
     const QString path = m_disc + QStringLiteral("/ENTER.WAV");
     auto write = [&](const QByteArray& bytes) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+    };
+    // A sparse file: its size costs no disc space.
+    auto sparse = [&](qint64 size) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(size));
     };
     if (kind == QLatin1String("folder"))
         QDir().mkpath(path);
@@ -219,12 +337,36 @@ void TestLauncher::hoverSoundFile()
         write(QByteArray(200, 'x'));
     else if (kind == QLatin1String("unreadable") && !makeUnreadable(path))
         QSKIP("no file here can be made unreadable");
+    else if (kind == QLatin1String("read error")) {
+        // Opens, and every read fails with EIO: as a scratched disc would.
+        if (geteuid() != 0)
+            QSKIP("only root can make a file that opens and fails on read");
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    } else if (kind == QLatin1String("too large"))
+        sparse(config::maxSoundFileSize + 1);
+    else if (kind == QLatin1String("no memory"))
+        sparse(config::maxSoundFileSize - 1);
 
-    auto form = openWindow();
-    QCOMPARE(m_errors.size(), error ? 1 : 0);
-    if (error) {
-        QVERIFY2(m_errors[0].startsWith(QStringLiteral("Sarkova Setup|Cannot open file \"") + path + u'"'),
-                 qPrintable(m_errors[0]));
+    std::unique_ptr<TFormPimbaro> form;
+    if (kind == QLatin1String("no memory")) {
+        form = std::make_unique<TFormPimbaro>(m_disc + QStringLiteral("/Pimbaro"));
+        {
+            AddressSpaceLimit limit(16 * 1024 * 1024);
+            QVERIFY(limit.ok());
+            try {
+                form->FormCreate();
+            } catch (const FileError& e) {
+                m_errors << config::programTitle() + u'|' + e.text();
+            }
+        }
+        form->show();
+    } else {
+        form = openWindow();
+    }
+    QCOMPARE(m_errors.size(), error.isEmpty() ? 0 : 1);
+    if (!error.isEmpty()) {
+        const QString expected = QStringLiteral("Sarkova Setup|\"") + path + u'"' + error;
+        QVERIFY2(m_errors[0].startsWith(expected), qPrintable(m_errors[0]));
         QVERIFY(form->isVisible());
     }
     form->Image2MouseMove();
@@ -292,6 +434,83 @@ void TestLauncher::failedWebOpenSwitchesTheLinkOff()
     QTest::mouseClick(again->www, Qt::LeftButton);
     QCOMPARE(m_shell.targets.size(), 3);
     QVERIFY(again->www->isEnabled());
+}
+
+void TestLauncher::openerExitStatusIsTheAnswer_data()
+{
+    QTest::addColumn<int>("exitStatus"); // -1: no opener installed
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("xdg-open exits 0: opened") << 0 << true;
+    QTest::newRow("xdg-open exits 3, no method available: not opened") << 3 << false;
+    QTest::newRow("no xdg-open at all: not opened") << -1 << false;
+}
+
+void TestLauncher::openerExitStatusIsTheAnswer()
+{
+    QFETCH(int, exitStatus);
+    QFETCH(bool, opened);
+    sarkova::platform::setShell(nullptr);
+    // A stand-in xdg-open that records its argument and ends only when told,
+    // with the given status.
+    const QString bin = m_base->filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const QString log = m_base->filePath(QStringLiteral("opener.log"));
+    const QString go = m_base->filePath(QStringLiteral("go"));
+    if (exitStatus >= 0) {
+        const QString script = QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\nwhile [ ! -e '%2' ]; do sleep 0.02; done\nexit %3\n")
+                                   .arg(log, go)
+                                   .arg(exitStatus);
+        QVERIFY(writeFile(bin + QStringLiteral("/xdg-open"), script.toUtf8(), 0755));
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8());
+    std::optional<bool> answer;
+    sarkova::platform::shell().openAndReport(nullptr, QString(), QStringLiteral(" www.sarkova.example "),
+                                             sarkova::platform::Shell::Show::Normal,
+                                             [&](bool o) { answer = o; });
+    qputenv("PATH", path);
+    if (exitStatus >= 0) {
+        // The opener runs, and the caller has its control back before it ends.
+        QTRY_COMPARE(readBytes(log), QByteArray("http://www.sarkova.example\n"));
+        QVERIFY(!answer.has_value());
+        QVERIFY(writeFile(go, {}));
+    }
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, opened);
+}
+
+void TestLauncher::failingOpenerSwitchesTheLinkOff()
+{
+    sarkova::platform::setShell(nullptr);
+    const QString bin = m_base->filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const QString log = m_base->filePath(QStringLiteral("opener.log"));
+    QVERIFY(writeFile(bin + QStringLiteral("/xdg-open"),
+                      QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\nexit 3\n").arg(log).toUtf8(), 0755));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8());
+    auto form = openWindow();
+    QTest::mouseClick(form->www, Qt::LeftButton);
+    QTRY_VERIFY(!form->www->isEnabled());
+    QVERIFY(!form->www->linkOn());
+    QTest::mouseClick(form->www, Qt::LeftButton);
+    QTest::mouseClick(form->YatayKayan, Qt::LeftButton);
+    qputenv("PATH", path);
+    QCOMPARE(readBytes(log), QByteArray("http://www.sarkova.example\n"));
+    QVERIFY(m_errors.isEmpty());
+}
+
+void TestLauncher::entryPictureIsDrawnOpaque()
+{
+    // The picture marks its white corners transparent; the entries draw it
+    // opaque, so they show white there.
+    const QImage file(QStringLiteral(":/pimbaro/entry.gif"));
+    QCOMPARE(qAlpha(file.pixel(0, 0)), 0);
+    auto form = openWindow();
+    QVERIFY(!form->Normal.hasAlphaChannel());
+    const QImage drawn = form->Image2->grab().toImage();
+    QCOMPARE(drawn.pixelColor(0, 0), QColor(Qt::white));
+    QCOMPARE(drawn.pixelColor(146, 24), file.pixelColor(146, 24));
 }
 
 void TestLauncher::bannerMovesAndExitCloses()

@@ -1,11 +1,19 @@
 // The launcher's rules, apart from any window: paths in the Windows form and
-// in the native form, command lines, the hover rule, the banner's motion and
-// which hover sound files are taken.
+// in the native form, command lines and setup starts, file names as bytes,
+// the hover rule, the banner's motion, which hover sound files are taken and
+// how their samples are read, and the entry picture's transparent colour.
 
+#include "core/FileText.h"
 #include "core/LaunchRules.h"
 #include "core/Wave.h"
 
+#include <QFile>
+
+#include <QImage>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace pimbaro;
 
@@ -27,6 +35,12 @@ private slots:
     void soundFiles();
     void waveParsing_data();
     void waveParsing();
+    void sampleConversion();
+    void setupLaunches();
+    void fileNameBytesRoundTrip_data();
+    void fileNameBytesRoundTrip();
+    void fileErrorTexts();
+    void entryPictureTransparentColour();
 };
 
 void TestLauncherRules::folderOfPath_data()
@@ -165,6 +179,24 @@ void TestLauncherRules::waveParsing_data()
     QTest::newRow("not PCM") << QByteArray(good).replace(20, 2, le16(3)) << false;
     QTest::newRow("no data chunk") << QByteArray("RIFF") + le32(0) + "WAVE" + fmt << false;
     QTest::newRow("huge fmt size") << QByteArray("RIFF") + le32(0) + "WAVEfmt " + le32(0xFFFFFFF0) + samples << false;
+    auto withFormat = [&](quint16 format, quint16 bits) -> QByteArray {
+        return QByteArray(good).replace(20, 2, le16(format)).replace(34, 2, le16(bits));
+    };
+    QTest::newRow("24-bit PCM") << withFormat(1, 24) << true;
+    QTest::newRow("32-bit PCM") << withFormat(1, 32) << true;
+    QTest::newRow("32-bit float") << withFormat(3, 32) << true;
+    QTest::newRow("64-bit float") << withFormat(3, 64) << true;
+    QTest::newRow("12-bit PCM") << withFormat(1, 12) << false;
+    QTest::newRow("16-bit float") << withFormat(3, 16) << false;
+    QTest::newRow("A-law") << withFormat(6, 8) << false;
+    const QByteArray guidTail("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+    auto extensible = [&](quint16 sub, const QByteArray& tail) -> QByteArray {
+        const QByteArray fmt = le16(0xFFFE) + le16(1) + le32(44100) + le32(132300) + le16(3) + le16(24) + le16(22) +
+                               le16(24) + le32(4) + le16(sub) + tail;
+        return QByteArray("RIFF") + le32(0) + "WAVEfmt " + le32(40) + fmt + "data" + le32(99) + QByteArray(99, '\x10');
+    };
+    QTest::newRow("extensible, PCM") << extensible(1, guidTail) << true;
+    QTest::newRow("extensible, unknown sub-format") << extensible(1, QByteArray(14, '\x01')) << false;
 }
 
 void TestLauncherRules::waveParsing()
@@ -174,9 +206,125 @@ void TestLauncherRules::waveParsing()
     WaveData w;
     QCOMPARE(parseWave(bytes, &w), playable);
     if (playable) {
-        QCOMPARE(w.dataOffset + w.dataSize, bytes.size());
+        // Whole frames only: a partial last sample is left out.
+        const qsizetype frame = w.channels * bytesPerSample(w.encoding);
+        QVERIFY(w.dataSize % frame == 0 && w.dataOffset + w.dataSize <= bytes.size() &&
+                w.dataOffset + w.dataSize + frame > bytes.size());
         QCOMPARE(w.sampleRate, 44100);
     }
+}
+
+void TestLauncherRules::sampleConversion()
+{
+    // Samples of each encoding at half scale, zero, negative half and negative full,
+    // read as 16-bit: the same values whatever the width they came in.
+    auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    auto f32 = [&](float f) -> QByteArray {
+        quint32 u;
+        std::memcpy(&u, &f, 4);
+        return le32(u);
+    };
+    const struct
+    {
+        SampleEncoding encoding;
+        QByteArray samples;
+    } cases[] = {
+        {SampleEncoding::UInt8, QByteArray("\xc0\x80\x40\x00", 4)},
+        {SampleEncoding::Int24, QByteArray("\x00\x00\x40\x00\x00\x00\x00\x00\xc0\x00\x00\x80", 12)},
+        {SampleEncoding::Int32, le32(0x40000000) + le32(0) + le32(0xc0000000) + le32(0x80000000)},
+        {SampleEncoding::Float32, f32(0.5f) + f32(0.0f) + f32(-0.5f) + f32(-1.0f)},
+    };
+    const QByteArray expected = le16(16384) + le16(0) + le16(quint16(-16384)) + le16(quint16(-32768));
+    for (const auto& c : cases) {
+        WaveData w;
+        w.channels = 1;
+        w.encoding = c.encoding;
+        w.dataOffset = 4;
+        w.dataSize = c.samples.size();
+        QCOMPARE(convertSamples("head" + c.samples, w, SampleEncoding::Int16), expected);
+    }
+}
+
+void TestLauncherRules::setupLaunches()
+{
+    // Path and arguments for the system as they are; the Windows command line beside them.
+    const SetupLaunch database = DatabaseSetupLaunch(QStringLiteral("/tmp/q\"d"), QStringLiteral("SARKOVDB"), PathStyle::posix());
+    QCOMPARE(database.program, QStringLiteral("/tmp/q\"d/IbWin32Setup/IBWin32Setup.EXE"));
+    QCOMPARE(database.arguments, QStringList{QStringLiteral("SARKOVDB")});
+    QCOMPARE(database.folder, QStringLiteral("/tmp/q\"d"));
+    const SetupLaunch program = ProgramSetupLaunch(QStringLiteral("D:\\"), PathStyle::windows());
+    QCOMPARE(program.program, QStringLiteral("D:\\Setup.Exe"));
+    QVERIFY(program.arguments.isEmpty());
+    QCOMPARE(program.commandLine, QStringLiteral("\"D:\\Setup.Exe\""));
+}
+
+void TestLauncherRules::fileNameBytesRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Turkish UTF-8") << QByteArray("/media/Kurulum Diski/Çıkış") << QStringLiteral("/media/Kurulum Diski/Çıkış");
+    QTest::newRow("a quote and a newline") << QByteArray("/tmp/q\"d\nx") << QStringLiteral("/tmp/q\"d\nx");
+    QTest::newRow("Latin-5 bytes") << QByteArray("/cd/\xdd\xfe") << QStringLiteral("/cd/\uFFFD\uFFFD");
+    QTest::newRow("a cut sequence at the end") << QByteArray("/cd/a\xc3") << QStringLiteral("/cd/a\uFFFD");
+    QTest::newRow("an overlong slash") << QByteArray("/cd/\xc0\xaf") << QStringLiteral("/cd/\uFFFD\uFFFD");
+    QTest::newRow("an encoded surrogate") << QByteArray("/cd/\xed\xb2\x80") << QStringLiteral("/cd/\uFFFD\uFFFD\uFFFD");
+    QTest::newRow("a character outside the basic plane") << QByteArray("/cd/\xf0\x9f\x92\xbf") << QStringLiteral("/cd/\U0001F4BF");
+}
+
+void TestLauncherRules::fileNameBytesRoundTrip()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    const QString name = DecodeFileName(bytes);
+    QCOMPARE(EncodeFileName(name), bytes);
+    QCOMPARE(DisplayFileName(name), shown);
+}
+
+void TestLauncherRules::fileErrorTexts()
+{
+    const QString path = DecodeFileName("/media/cdrom/ENTER.WAV");
+    QCOMPARE(FileReadErrorText(path, SystemReason(EIO)),
+             QStringLiteral("\"/media/cdrom/ENTER.WAV\" dosyası okunamadı: Giriş/çıkış hatası."));
+    QCOMPARE(FileOpenErrorText(path, SystemReason(EACCES)),
+             QStringLiteral("\"/media/cdrom/ENTER.WAV\" dosyası açılamadı: Erişim engellendi."));
+    QCOMPARE(FileReadErrorText(DecodeFileName("/cd/\xff.WAV"), OutOfMemoryReason()),
+             QStringLiteral("\"/cd/\uFFFD.WAV\" dosyası okunamadı: Bellek yetersiz."));
+    // A system error without a text of our own still says its number.
+    QVERIFY(SystemReason(EXDEV).startsWith(QStringLiteral("Sistem hatası %1 (").arg(EXDEV)));
+}
+
+void TestLauncherRules::entryPictureTransparentColour()
+{
+    // The committed picture: GIF89a, 293 x 49, a 64-colour palette; its
+    // graphic control extension marks a transparent colour, that colour is
+    // white, and only pixels at the picture's corners use it.
+    QFile f(QStringLiteral(PROJECT_SOURCE_DIR "/assets/pimbaro/entry.gif"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray gif = f.readAll();
+    QCOMPARE(gif.left(6), QByteArray("GIF89a"));
+    const auto byte = [&](qsizetype i) { return uchar(gif.at(i)); };
+    QCOMPARE(byte(6) | byte(7) << 8, 293);
+    QCOMPARE(byte(8) | byte(9) << 8, 49);
+    QVERIFY(byte(10) & 0x80);
+    QCOMPARE(2 << (byte(10) & 7), 64);
+    const qsizetype gce = gif.indexOf(QByteArray("\x21\xf9\x04", 3));
+    QVERIFY(gce > 0);
+    QVERIFY2(byte(gce + 3) & 1, "no transparent colour in the graphic control extension");
+    const int index = byte(gce + 6);
+    QCOMPARE(gif.mid(13 + 3 * index, 3), QByteArray("\xff\xff\xff"));
+
+    QImage picture;
+    QVERIFY(picture.loadFromData(gif, "GIF"));
+    int transparent = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) == 0) {
+                ++transparent;
+                const int dx = std::min(x, picture.width() - 1 - x), dy = std::min(y, picture.height() - 1 - y);
+                QVERIFY2(dx + dy < 8, qPrintable(QStringLiteral("transparent pixel at %1,%2").arg(x).arg(y)));
+            }
+    QVERIFY(transparent > 0);
 }
 
 QTEST_GUILESS_MAIN(TestLauncherRules)

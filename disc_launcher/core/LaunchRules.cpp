@@ -46,6 +46,18 @@ QString ProgramSetupCommand(const QString& launchFolder, PathStyle style)
     return u'"' + FolderWithBackslash(launchFolder, style) + ProgramSetupPath(style) + u'"';
 }
 
+SetupLaunch DatabaseSetupLaunch(const QString& launchFolder, const QString& argument, PathStyle style)
+{
+    return {FolderWithBackslash(launchFolder, style) + DatabaseSetupPath(style), {argument}, launchFolder,
+            DatabaseSetupCommand(launchFolder, argument, style)};
+}
+
+SetupLaunch ProgramSetupLaunch(const QString& launchFolder, PathStyle style)
+{
+    return {FolderWithBackslash(launchFolder, style) + ProgramSetupPath(style), {}, launchFolder,
+            ProgramSetupCommand(launchFolder, style)};
+}
+
 void HoverPlay(const std::function<bool()>& play)
 {
     if (!play())

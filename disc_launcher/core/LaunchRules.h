@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -44,6 +45,21 @@ QString ProgramSetupPath(PathStyle style = PathStyle::native());
 QString DatabaseSetupCommand(const QString& launchFolder, const QString& argument,
                              PathStyle style = PathStyle::native());
 QString ProgramSetupCommand(const QString& launchFolder, PathStyle style = PathStyle::native());
+
+// A setup to start: its full path and arguments, the folder it starts in (the
+// launcher's own, as when the disc starts it), and its Windows command line.
+// Where names are bytes the path and arguments go to the system as they are;
+// the command line, which would have to be split again, is for Windows only.
+struct SetupLaunch
+{
+    QString program;
+    QStringList arguments;
+    QString folder;
+    QString commandLine;
+};
+SetupLaunch DatabaseSetupLaunch(const QString& launchFolder, const QString& argument,
+                                PathStyle style = PathStyle::native());
+SetupLaunch ProgramSetupLaunch(const QString& launchFolder, PathStyle style = PathStyle::native());
 
 // The hover rule: ask to play; when it did not start, ask once more.
 void HoverPlay(const std::function<bool()>& play);

@@ -3,18 +3,22 @@
 #include <QByteArray>
 #include <QString>
 
+#include "core/LaunchRules.h"
+
 class QAudioSink;
 class QBuffer;
 
 namespace pimbaro::platform {
 
-// Starts a program from its command line as a process of its own: neither
-// waits for it nor watches it. False when it could not be started.
+// Starts a setup as a process of its own: neither waits for it nor watches
+// it. False when it could not be started. Windows runs its command line;
+// elsewhere the program is started by its path with its arguments, nothing
+// being split or read by a shell.
 class ProgramStarter
 {
 public:
     virtual ~ProgramStarter() = default;
-    virtual bool start(const QString& commandLine) = 0;
+    virtual bool start(const SetupLaunch& setup) = 0;
 };
 
 // The machine's sound output: how many outputs it has, and playing a WAVE
@@ -36,5 +40,16 @@ SoundOutput& soundOutput();
 // Tests put recording stand-ins in place; nullptr restores the real ones.
 void setProgramStarter(ProgramStarter* standIn);
 void setSoundOutput(SoundOutput* standIn);
+
+// The full path of the launcher's own executable. Where file names are bytes,
+// bytes that are not UTF-8 are kept (DecodeFileName), so the paths built from
+// it name exactly the files beside the launcher.
+QString ownExecutablePath();
+// True only for an existing file; a folder of that name does not count.
+bool fileExists(const QString& path);
+// The whole file. Throws FileError naming the file and the system's reason
+// when it cannot be opened or read, when memory runs out or when the file is
+// larger than maxSize.
+QByteArray readWholeFile(const QString& path, qint64 maxSize);
 
 } // namespace pimbaro::platform
