@@ -5,6 +5,7 @@
 #include "UnitGenel.h"
 #include "core/BarcodeSync.h"
 #include "core/Formats.h"
+#include "core/Gs1.h"
 #include "core/Statements.h"
 #include "db/Query.h"
 #include "widgets/DataGrid.h"
@@ -90,6 +91,18 @@ void TEdit::focusOutEvent(QFocusEvent* event)
         emit exited();
 }
 
+void TEdit::keyPressEvent(QKeyEvent* event)
+{
+    // A scanner typing a 2-D code sends its group separator as Ctrl+] (or as
+    // the character itself); the line edit would drop a control character.
+    const bool ctrlBracket = event->key() == Qt::Key_BracketRight && (event->modifiers() & Qt::ControlModifier);
+    if (ctrlBracket || event->text() == QString(gs1::kGroupSeparator)) {
+        insert(QString(gs1::kGroupSeparator));
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
 TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FrmMenu"));
@@ -158,6 +171,11 @@ void TFrmMenu::buildLayout()
     Edit1->setGeometry(63, 61, 138, 21);
     connect(Edit1, &TEdit::entered, this, &TFrmMenu::Edit1Enter);
     connect(Edit1, &TEdit::exited, this, &TFrmMenu::Edit1Exit);
+    // A medicine box's 2-D code is longer than a barcode: taken whole while it
+    // is being typed, 13 characters of any other text.
+    connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& text) {
+        Edit1->setMaxLength(gs1::fieldLimit(text));
+    });
     Label4 = new QLabel(QStringLiteral("Ürün Adı"), this);
     Label4->setFont(bold);
     Label4->move(6, 93);
@@ -400,10 +418,16 @@ void TFrmMenu::Edit1Enter()
 
 void TFrmMenu::Edit1Exit()
 {
-    const QString text = Edit1->text();
-    if (text == FEnterText || isBlank(text))
+    if (Edit1->text() == FEnterText)
         return;
-    const int code = FindProductByBarcode(*QGEN, text);
+    // A 2-D code leaves its product's barcode; other text keeps 13 characters.
+    const QString text = gs1::barcodeOnLeaving(Edit1->text());
+    if (text != Edit1->text())
+        Edit1->setText(text);
+    if (isBlank(text))
+        return;
+    // The barcode columns hold 13 characters: a case's GTIN-14 is no product's.
+    const int code = text.size() > gs1::kBarcodeLength ? 0 : FindProductByBarcode(*QGEN, text);
     if (code <= 0) {
         ShowWarning(QStringLiteral("Girilen Barkodda [") + text + QStringLiteral("] Kayıtlı Stok Bulunamadı"));
         return;

@@ -39,6 +39,7 @@ signals:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The main window "Tervalin Fiyat Kontrolü": the barcode field and the product
