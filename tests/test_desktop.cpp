@@ -444,11 +444,10 @@ void TestDesktop::listShowsSevenWholeRows()
     QTRY_VERIFY(w().DBLCSTOK->isListOpen());
     QTableView* view = w().DBLCSTOK->listView();
     QVERIFY(view->model()->rowCount() > 7);
-    QTRY_VERIFY(view->viewport()->height() > 0);
     const int rowHeight = view->rowHeight(0);
-    const int height = view->viewport()->height();
-    QVERIFY2(height >= 7 * rowHeight && height < 7 * rowHeight + rowHeight / 4,
-             qPrintable(QStringLiteral("%1 px for rows of %2 px").arg(height).arg(rowHeight)));
+    const auto height = [view] { return view->viewport()->height(); };
+    QTRY_VERIFY2(height() >= 7 * rowHeight && height() < 7 * rowHeight + rowHeight / 4,
+                 qPrintable(QStringLiteral("%1 px for rows of %2 px").arg(height()).arg(rowHeight)));
     key(QStringLiteral("Escape"));
     QTRY_VERIFY(!w().DBLCSTOK->isListOpen());
 }
