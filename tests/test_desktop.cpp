@@ -268,8 +268,14 @@ void TestDesktop::keyboardComesBackAfterAboutOrPreview()
                        QCOMPARE(dialog->parentWidget(), &w());
                    // The user goes to the other application, switches Caps Lock
                    // off there, comes back and closes the window.
-                   QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherId}));
-                   QTRY_VERIFY(!QApplication::activeWindow());
+                   // A window just shown may still be asking for the keyboard
+                   // (the preview opens maximised): the user clicks again.
+                   bool away = false;
+                   for (int attempt = 0; attempt < 5 && !away; ++attempt) {
+                       QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherId}));
+                       away = QTest::qWaitFor([] { return !QApplication::activeWindow(); }, 2000);
+                   }
+                   QVERIFY(away);
                    m_outside->setCapsLock(false);
                    QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), winId(dialog)}));
                    QTRY_VERIFY(dialog->isActiveWindow());
