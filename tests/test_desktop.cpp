@@ -294,6 +294,13 @@ void TestDesktop::keyboardComesBackAfterAboutOrPreview()
     QTRY_VERIFY(w().isActiveWindow());
     QTRY_VERIFY(m_outside->capsLock());
     QVERIFY(w().Edit1->hasFocus());
+    // The X server's keyboard focus too (Qt may count the window active a
+    // moment before the window manager has moved it).
+    const auto xFocus = [] {
+        QString id;
+        return test::xdotool({QStringLiteral("getwindowfocus")}, &id) ? id : QString();
+    };
+    QTRY_COMPARE(xFocus(), winId(&w()));
     QVERIFY(test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"),
                            QStringLiteral("869")}));
     QTRY_COMPARE(w().Edit1->text(), QStringLiteral("869"));
