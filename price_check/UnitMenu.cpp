@@ -43,7 +43,8 @@ const QString kDisclaimer = QStringLiteral("Eczacı İskonto Oranı %3,5 Olarak 
                                            "Oluşabilecek Hatalardan Sarkova Ltd.Şti. \r\n"
                                            "Sorumlu Tutulamaz.");
 
-// Delphi's Trim: blanks and control characters at both ends.
+// True when the text holds nothing but spaces and control characters (a
+// scanner's stray line end, say): such a field looks nothing up.
 bool isBlank(const QString& s)
 {
     for (QChar c : s)
@@ -349,16 +350,42 @@ bool TFrmMenu::keyPreview(QWidget* target, QKeyEvent* event)
     return false;
 }
 
+bool TFrmMenu::listKeyPreview(QKeyEvent* event)
+{
+    // The open list keeps Esc, Enter, Up, Down and the letters; Caps Lock and
+    // F6 are the window's.
+    int key = virtualKey(event->key());
+    if (key != keys::VkCapital && key != keys::VkF6)
+        return false;
+    FormKeyDown(key, modifierBits(event->modifiers()));
+    return key == 0 || event->key() == Qt::Key_F6;
+}
+
 bool TFrmMenu::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    const bool press = event->type() == QEvent::KeyPress;
+    if ((press || event->type() == QEvent::KeyRelease) && watched->isWidgetType()) {
         auto* target = static_cast<QWidget*>(watched);
         // A key travels from the focused control up to its parents; the window
         // looks at it once, on its way to the focused control.
         QWidget* focus = QApplication::focusWidget();
-        if (target->window() == this && (target == focus || (!focus && target == this)))
-            return keyPreview(target, static_cast<QKeyEvent*>(event));
-        return false;
+        if (target != focus && (focus || target != this))
+            return false;
+        const QWidget* window = target->window();
+        // A pop-up of one of the window's controls, such as the drop-down's list.
+        const bool ownPopup = window != this && window->windowType() == Qt::Popup && window->parentWidget() &&
+                              window->parentWidget()->window() == this;
+        if (window != this && !ownPopup)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!press) {
+            // X unlocks Caps Lock when the key comes up, if it was locked when
+            // the key went down: switched back on once the release is in.
+            if (key->key() == Qt::Key_CapsLock && !key->isAutoRepeat())
+                ForceCapsLock();
+            return false;
+        }
+        return ownPopup ? listKeyPreview(key) : keyPreview(target, key);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -394,12 +421,13 @@ void TFrmMenu::BPrintClick()
     if (!QLOAD->isOpen())
         return;
     FRDOK.ShowReport(*QLOAD, this);
+    takeKeyboardBack();
 }
 
 void TFrmMenu::RxSpeedButton1Click()
 {
     if (!AboutBox)
-        AboutBox = new TAboutBox(); // owned by the application, not the window
+        AboutBox = new TAboutBox(this); // belongs to this window, gone after the showing
     struct Discard
     {
         ~Discard()
@@ -409,6 +437,18 @@ void TFrmMenu::RxSpeedButton1Click()
         }
     } discard;
     AboutBox->exec();
+    takeKeyboardBack();
+}
+
+void TFrmMenu::takeKeyboardBack()
+{
+    // When a window of ours closes, the window manager hands the keyboard to
+    // whichever window had it last, which may be another application the user
+    // looked at meanwhile: this window takes it back, and FormActivate runs.
+    if (!isVisible())
+        return;
+    raise();
+    activateWindow();
 }
 
 void TFrmMenu::Edit1Enter()
@@ -469,6 +509,7 @@ void TFrmMenu::FormKeyDown(int& Key, unsigned Shift)
         }
         break;
     case keys::VkF6:
+        DBLCSTOK->closeList();
         Edit1->setFocus(Qt::OtherFocusReason);
         Edit1->setText(QString());
         break;

@@ -114,6 +114,10 @@ protected:
 private:
     void buildLayout();
     bool keyPreview(QWidget* target, QKeyEvent* event);
+    bool listKeyPreview(QKeyEvent* event);
+    // Makes this window the active one again after the about window or the
+    // preview closed.
+    void takeKeyboardBack();
     // FormActivate runs at the first activation and when the keyboard comes
     // back from another window of the program, not after a message box or
     // another application.

@@ -6,7 +6,10 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionViewItem>
 
 namespace tervalin {
 
@@ -131,11 +134,58 @@ protected:
     }
 };
 
+// Draws the selected cells as selected only while their view has the focus;
+// otherwise as any other cell, in the cell's own text colour.
+class FocusedSelectionStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_PanelItemViewRow || element == PE_PanelItemViewItem) {
+            if (const auto* item = unfocused(option, widget)) {
+                QStyleOptionViewItem plain(*item);
+                plain.state &= ~(State_Selected | State_HasFocus);
+                QProxyStyle::drawPrimitive(element, &plain, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_ItemViewItem) {
+            if (const auto* item = unfocused(option, widget)) {
+                QStyleOptionViewItem plain(*item);
+                plain.state &= ~(State_Selected | State_HasFocus);
+                QProxyStyle::drawControl(element, &plain, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+private:
+    static const QStyleOptionViewItem* unfocused(const QStyleOption* option, const QWidget* widget)
+    {
+        if (!widget || widget->hasFocus() || !(option->state & (State_Selected | State_HasFocus)))
+            return nullptr;
+        return qstyleoption_cast<const QStyleOptionViewItem*>(option);
+    }
+};
+
 } // namespace
 
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
 {
     setVerticalHeader(new IndicatorHeader(this));
+    auto* style = new FocusedSelectionStyle;
+    style->setParent(this);
+    setStyle(style);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -185,6 +235,34 @@ void DataGrid::followQuery(int row)
         selectionModel()->clear();
     }
     m_syncing = false;
+}
+
+void DataGrid::keyboardSearch(const QString&)
+{
+    // Typed letters do not move the current row.
+}
+
+bool DataGrid::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab move between the cells and never leave the grid, even
+    // when it has no rows.
+    if (!tabKeyNavigation())
+        return QTableView::focusNextPrevChild(next);
+    QKeyEvent tab(QEvent::KeyPress, next ? Qt::Key_Tab : Qt::Key_Backtab, Qt::NoModifier);
+    keyPressEvent(&tab);
+    return true;
+}
+
+void DataGrid::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update(); // the current row takes the selection colours
+}
+
+void DataGrid::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
 }
 
 } // namespace tervalin

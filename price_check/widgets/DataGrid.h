@@ -55,7 +55,9 @@ private:
 
 // The data grid: titles, a narrow indicator column marking the current row,
 // column and row lines, whole-row selection, resizable columns, Tab kept
-// inside the grid, no editing.
+// inside the grid (with rows or none), no editing, no search by typed letters.
+// The current row is drawn in the selection colours only while the grid has
+// the focus; otherwise every row shows its own text colour.
 class DataGrid : public QTableView
 {
     Q_OBJECT
@@ -63,6 +65,13 @@ public:
     explicit DataGrid(QWidget* parent = nullptr);
     void setQueryModel(QueryTableModel* model);
     QueryTableModel* queryModel() const { return m_model; }
+
+    void keyboardSearch(const QString& search) override;
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void followQuery(int row);

@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSizeGrip>
@@ -64,8 +65,8 @@ LookupCombo::LookupCombo(QWidget* parent) : QLineEdit(parent)
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->installEventFilter(this);
     layout->addWidget(m_view);
-    auto* grip = new QSizeGrip(m_popup);
-    layout->addWidget(grip, 0, Qt::AlignRight | Qt::AlignBottom);
+    m_grip = new QSizeGrip(m_popup);
+    layout->addWidget(m_grip, 0, Qt::AlignRight | Qt::AlignBottom);
     connect(m_view, &QTableView::clicked, this, [this] { acceptListRow(); });
 }
 
@@ -252,6 +253,25 @@ void LookupCombo::inputMethodEvent(QInputMethodEvent* event)
     event->accept();
 }
 
+void LookupCombo::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mousePressEvent(event);
+}
+
+void LookupCombo::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A middle click would paste the X11 selection.
+    if (event->button() == Qt::MiddleButton) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
 void LookupCombo::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
@@ -289,11 +309,15 @@ void LookupCombo::openList()
 {
     if (isListOpen() || !m_model)
         return;
-    int listWidth = 2 + m_view->verticalScrollBar()->sizeHint().width();
+    const int frame = 2 * m_view->frameWidth();
+    const QMargins margins = m_popup->contentsMargins() + m_popup->layout()->contentsMargins();
+    int listWidth = frame + margins.left() + margins.right() + m_view->verticalScrollBar()->sizeHint().width();
     for (const GridColumn& c : m_model->columns())
         listWidth += c.width;
+    // Seven whole rows under the titles, and the size grip below them.
     const int rowHeight = m_view->verticalHeader()->defaultSectionSize();
-    const int h = m_view->horizontalHeader()->sizeHint().height() + kVisibleRows * rowHeight + 4 + 12;
+    const int h = margins.top() + m_view->horizontalHeader()->sizeHint().height() + kVisibleRows * rowHeight + frame +
+                  m_grip->sizeHint().height() + margins.bottom();
     const int w = qMax(width(), listWidth);
     QPoint pos = mapToGlobal(QPoint(0, height()));
     if (const QScreen* s = screen()) {

@@ -20,7 +20,8 @@ namespace tervalin {
 
 // A lookup drop-down over a list query: its value is a key of the list (or
 // null), its text the shown column of that row. The text can only ever be a
-// name from the list or empty: typed letters search the names from the top
+// name from the list or empty (nothing can be pasted into it, the X11
+// selection included): typed letters search the names from the top
 // for the first that begins with the text typed so far (Turkish case rules)
 // and take that row, with the untyped rest selected; a letter that matches no
 // name is ignored. Delete clears to null. The open list shows the list columns
@@ -60,6 +61,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -82,6 +85,7 @@ private:
     QToolButton* m_button = nullptr;
     QFrame* m_popup = nullptr;
     QTableView* m_view = nullptr;
+    QWidget* m_grip = nullptr;
     QueryTableModel* m_model = nullptr;
 };
 
