@@ -82,7 +82,7 @@ private:
     QToolButton* m_button = nullptr;
     QFrame* m_popup = nullptr;
     QTableView* m_view = nullptr;
-    QueryTableModel* m_model = nullptr;
+    QPointer<QueryTableModel> m_model; // belongs to the list query
 };
 
 } // namespace tervalin
