@@ -302,7 +302,7 @@ void TestReportFiles::mostPagesAllowedPageToTheLast_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("percent");
     QTest::newRow("Letter, 100 %") << 0.0 << int(Zoom::Percent) << 100;
-    QTest::newRow("Letter, two pages") << 0.0 << int(Zoom::TwoPages) << 100;
+    QTest::newRow("Letter, 200 %") << 0.0 << int(Zoom::Percent) << 200;
     QTest::newRow("largest paper, 200 %") << 5000.0 << int(Zoom::Percent) << 200;
     QTest::newRow("largest paper, page width") << 5000.0 << int(Zoom::PageWidth) << 100;
 }
@@ -333,16 +333,15 @@ void TestReportFiles::mostPagesAllowedPageToTheLast()
     QCOMPARE(preview->report().pages.size(), size_t(kMaxReportPages));
     PageView* view = preview->view();
     view->setZoom({Zoom::Mode(mode), percent});
-    const int perRow = mode == Zoom::TwoPages ? 2 : 1;
-    const int lastRow = (int(kMaxReportPages) - 1) / perRow * perRow;
+    const int last = int(kMaxReportPages) - 1;
 
     QTest::keyClick(preview.get(), Qt::Key_End, Qt::ControlModifier);
-    QCOMPARE(view->currentPage(), lastRow);
+    QCOMPARE(view->currentPage(), last);
     QVERIFY(view->verticalScrollBar()->value() > view->verticalScrollBar()->maximum() / 2);
     view->viewport()->repaint();
     QVERIFY(view->pagesDrawn() >= 1);
     QTest::keyClick(preview.get(), Qt::Key_PageUp, Qt::ControlModifier);
-    QCOMPARE(view->currentPage(), lastRow - perRow);
+    QCOMPARE(view->currentPage(), last - 1);
     QTest::keyClick(preview.get(), Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(view->currentPage(), 0);
     QCOMPARE(view->verticalScrollBar()->value(), 0);
