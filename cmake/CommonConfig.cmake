@@ -12,3 +12,36 @@ target_compile_definitions(sarkova_common INTERFACE
   QT_NO_URL_CAST_FROM_STRING
   QT_USE_QSTRINGBUILDER
   QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+
+# A build for finding memory and undefined-behaviour faults: every target of
+# the project (programs, tests, their libraries) is compiled and linked with
+# AddressSanitizer and UndefinedBehaviorSanitizer (with the check of
+# floating-point to integer conversions, which GCC leaves out of "undefined"),
+# and the first fault ends the program. -O1 keeps reports precise and the
+# build short.
+option(SARKOVA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(SARKOVA_SANITIZE)
+  set(SARKOVA_SANITIZE_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
+      -fno-omit-frame-pointer)
+  target_compile_options(sarkova_common INTERFACE ${SARKOVA_SANITIZE_FLAGS} -O1)
+  target_link_options(sarkova_common INTERFACE ${SARKOVA_SANITIZE_FLAGS})
+endif()
+
+# The sanitizers' settings for every test of a directory, those added later
+# included: call it at the top of the directory's CMakeLists.txt. Leaks of
+# third-party libraries are suppressed by tests/sanitizers/lsan.supp, which
+# names their frames only.
+function(sarkova_sanitizer_environment)
+  if(SARKOVA_SANITIZE)
+    cmake_language(DEFER CALL _sarkova_sanitizer_environment)
+  endif()
+endfunction()
+function(_sarkova_sanitizer_environment)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+      "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_init_order=1"
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endforeach()
+endfunction()

@@ -126,7 +126,10 @@ TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent) : QW
 
 TFrmMenu::~TFrmMenu()
 {
-    // The queries close, the transaction is committed and the connection detached.
+    // A window still shown is hidden first, while everything its controls
+    // read is there. Then the queries close (each takes the models over it
+    // along), the transaction is committed and the connection detached.
+    hide();
     QLOAD->close();
     QGEN->close();
     QSTOK->close();
@@ -208,8 +211,7 @@ void TFrmMenu::buildLayout()
                                        {QStringLiteral("ISKFIYAT"), QStringLiteral("İskontolu Fiyat"), 90, F::Amount},
                                        {QStringLiteral("ODEFIYAT"), QStringLiteral("Ödenen Fiyat"), 90, F::Amount},
                                        {QStringLiteral("FARKFIYAT"), QStringLiteral("Fiyat Farkı"), 90, F::Amount},
-                                       {QStringLiteral("KAMUISK"), QStringLiteral("Kamu Isk %"), 69, F::Amount}},
-                                      this);
+                                       {QStringLiteral("KAMUISK"), QStringLiteral("Kamu Isk %"), 69, F::Amount}});
     m_gridModel->cellParams = [this](int row, int column, QColor& font) { DAOGrid1GetCellParams(row, column, font); };
     DAOGrid1->setQueryModel(m_gridModel);
 

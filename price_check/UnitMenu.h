@@ -4,6 +4,7 @@
 #include "report/FrReport.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -122,7 +123,7 @@ private:
     // back from another window of the program, not after a message box or
     // another application.
     bool m_activateOnReturn = true;
-    QueryTableModel* m_gridModel = nullptr;
+    QPointer<QueryTableModel> m_gridModel; // belongs to QLOAD
 };
 
 // Start-up of the main window: created (and stored in FrmMenu), connected

@@ -2,9 +2,18 @@
 # Builds everything and runs every test (CTest). GUI tests use Qt's offscreen
 # platform; the Caps Lock and server tests start their own X server, keyring
 # and Firebird server and stop them again.
+#
+# Then the same suite again on a second build with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/, or $BUILD_DIR-asan): a memory or
+# undefined-behaviour fault, or a leak of our own, fails the test it shows in.
+# Both runs always happen; the script fails when either does.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh" test
-"$root/scripts/build.sh"
-cd "${BUILD_DIR:-$root/build}"
-ctest --output-on-failure -j2 --timeout 600
+status=0
+BUILD_DIR=$build "$root/scripts/build.sh"
+(cd "$build" && ctest --output-on-failure -j2 --timeout 600) || status=1
+BUILD_DIR=$build-asan "$root/scripts/build.sh" -DSARKOVA_SANITIZE=ON
+(cd "$build-asan" && ctest --output-on-failure -j2 --timeout 600) || status=1
+exit $status

@@ -53,6 +53,7 @@ private slots:
     void deleteAndLeaveTakesFirstProduct();
     void failedLoadKeepsDropDownFocused();
     void emptyProductTableChangesNothing();
+    void destroyedWhileShownWithRows();
 
 private:
     void openWindow(const db::ConnectionSettings& settings);
@@ -439,6 +440,24 @@ void TestMainWindow::emptyProductTableChangesNothing()
     QVERIFY(!m_window->QLOAD->isOpen());
     QVERIFY(m_messages->messages.empty());
     m_window.reset();
+}
+
+// The program's end: the window goes while still shown, rows in the grid and
+// the product list open. Its controls must not read a query that is gone
+// (the sanitizer build catches any such read); the queries close in order.
+void TestMainWindow::destroyedWhileShownWithRows()
+{
+    scan(QStringLiteral("8699514010019"));
+    QCOMPARE(m_window->DAOGrid1->model()->rowCount(), 4);
+    QVERIFY(m_window->DBLCSTOK->listView()->model()->rowCount() > 0);
+    QVERIFY(m_window->isVisible());
+    QPointer<DataGrid> grid = m_window->DAOGrid1;
+    QStringList closed;
+    for (db::Query* q : {m_window->QSTOK, m_window->QGEN, m_window->QLOAD})
+        connect(q, &db::Query::closed, this, [&closed, q] { closed << q->name(); });
+    m_window.reset();
+    QVERIFY(grid.isNull());
+    QCOMPARE(closed, QStringList({"QLOAD", "QGEN", "QSTOK"}));
 }
 
 TERVALIN_GUI_TEST_MAIN(TestMainWindow)

@@ -7,6 +7,7 @@
 #include "report/ReportFile.h"
 
 #include <QAction>
+#include <QScrollBar>
 #include <QtEndian>
 #include <QtTest>
 
@@ -68,6 +69,9 @@ private slots:
     void failingMailClientShowsItsNumber();
     void pageSetupMovesTitleAndPageNumber();
     void findAcrossPagesAndAgain();
+    void mostPagesAllowedPageToTheLast_data();
+    void mostPagesAllowedPageToTheLast();
+    void morePagesThanAllowedAreRefused();
 
 private:
     QTemporaryDir m_dir;
@@ -288,6 +292,79 @@ void TestReportFiles::findAcrossPagesAndAgain()
     m_nextFind = QStringLiteral("yok böyle bir şey");
     QTest::keyClick(preview.get(), Qt::Key_F, Qt::ControlModifier);
     QVERIFY(!preview->lastHit());
+}
+
+// The most pages a file may hold, on Letter and on the largest paper a file
+// may give (5 m square): the content is then far taller than an int counts.
+void TestReportFiles::mostPagesAllowedPageToTheLast_data()
+{
+    QTest::addColumn<double>("paperMm");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("Letter, 100 %") << 0.0 << int(Zoom::Percent) << 100;
+    QTest::newRow("Letter, 200 %") << 0.0 << int(Zoom::Percent) << 200;
+    QTest::newRow("largest paper, 200 %") << 5000.0 << int(Zoom::Percent) << 200;
+    QTest::newRow("largest paper, page width") << 5000.0 << int(Zoom::PageWidth) << 100;
+}
+
+void TestReportFiles::mostPagesAllowedPageToTheLast()
+{
+    QFETCH(double, paperMm);
+    QFETCH(int, mode);
+    QFETCH(int, percent);
+    PreparedReport big = reportWith(1);
+    if (paperMm > 0) {
+        big.page.paperCode = 256;
+        big.page.widthMm = big.page.heightMm = paperMm;
+    }
+    big.pages.resize(kMaxReportPages);
+    big.pages.back() = big.pages.front();
+    const QString path = m_dir.filePath(QStringLiteral("en-büyük.frp"));
+    saveReport(big, path);
+    big = {};
+
+    auto preview = previewOf(1);
+    preview->resize(1000, 700);
+    preview->show();
+    preview->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(preview.get()));
+    m_nextFile = path;
+    preview->openAction()->trigger();
+    QCOMPARE(preview->report().pages.size(), size_t(kMaxReportPages));
+    PageView* view = preview->view();
+    view->setZoom({Zoom::Mode(mode), percent});
+    const int last = int(kMaxReportPages) - 1;
+
+    QTest::keyClick(preview.get(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(view->currentPage(), last);
+    QVERIFY(view->verticalScrollBar()->value() > view->verticalScrollBar()->maximum() / 2);
+    view->viewport()->repaint();
+    QVERIFY(view->pagesDrawn() >= 1);
+    QTest::keyClick(preview.get(), Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(view->currentPage(), last - 1);
+    QTest::keyClick(preview.get(), Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(view->currentPage(), 0);
+    QCOMPARE(view->verticalScrollBar()->value(), 0);
+}
+
+void TestReportFiles::morePagesThanAllowedAreRefused()
+{
+    PreparedReport big = reportWith(1);
+    big.pages.resize(size_t(kMaxReportPages) + 1);
+    const QString path = m_dir.filePath(QStringLiteral("çok-büyük.frp"));
+    saveReport(big, path);
+    big = {};
+    try {
+        loadReport(path);
+        QFAIL("must be refused");
+    } catch (const ReportFileError& e) {
+        QCOMPARE(e.message(), path + QStringLiteral(": açılamadı: 1.000.000 sayfadan fazlası gösterilemez"));
+    }
+    auto preview = previewOf(1);
+    const PreparedReport before = preview->report();
+    m_nextFile = path;
+    QVERIFY_THROWS_EXCEPTION(ReportFileError, preview->openFile());
+    QCOMPARE(preview->report(), before);
 }
 
 TERVALIN_GUI_TEST_MAIN(TestReportFiles)

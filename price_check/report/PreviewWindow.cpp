@@ -27,11 +27,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace tervalin::report {
 
 namespace {
 
 constexpr int kGap = 10;
+// The scroll bars count in int steps. Content taller than this many pixels
+// (a great many pages, a large zoom) is scrolled in steps of several pixels,
+// so every position stays within an int with room for a page step.
+constexpr double kMaxScrollSteps = 1 << 30;
 Zoom g_lastZoom;
 PreviewPrompts g_prompts;
 const QString kFileFilter = QStringLiteral("Rapor Dosyasi (*.frp)");
@@ -122,7 +128,8 @@ double PageView::scale() const
 {
     if (!m_report)
         return 1;
-    const double wu = m_report->page.widthUnits(), hu = m_report->page.heightUnits();
+    // A page at least one unit each way, so the fits never divide by zero.
+    const double wu = qMax(1, m_report->page.widthUnits()), hu = qMax(1, m_report->page.heightUnits());
     const double vw = viewport()->width(), vh = viewport()->height();
     switch (m_zoom.mode) {
     case Zoom::Percent:
@@ -139,31 +146,66 @@ double PageView::scale() const
 
 QRectF PageView::pageRect(int page) const
 {
+    // In double throughout: the content of many pages is taller than an int.
     const double s = scale();
-    const double pw = m_report->page.widthUnits() * s, ph = m_report->page.heightUnits() * s;
+    const double pw = qMax(1, m_report->page.widthUnits()) * s, ph = qMax(1, m_report->page.heightUnits()) * s;
     if (m_zoom.mode == Zoom::TwoPages) {
         const double rowWidth = 2 * pw + kGap;
         const double left = qMax<double>(kGap, (viewport()->width() - rowWidth) / 2);
-        return {left + (page % 2) * (pw + kGap), kGap + (page / 2) * (ph + kGap), pw, ph};
+        return {left + (page % 2) * (pw + kGap), kGap + double(page / 2) * (ph + kGap), pw, ph};
     }
     const double left = qMax<double>(kGap, (viewport()->width() - pw) / 2);
-    return {left, kGap + page * (ph + kGap), pw, ph};
+    return {left, kGap + double(page) * (ph + kGap), pw, ph};
+}
+
+int PageView::firstPageEndingAt(double y) const
+{
+    // Pages come in rows (two a row side by side), each row the same height:
+    // an estimate by division, then corrected for rounding by a step or two.
+    const int count = int(m_report->pages.size());
+    const int perRow = m_zoom.mode == Zoom::TwoPages ? 2 : 1;
+    const int rows = (count + perRow - 1) / perRow;
+    const QRectF first = pageRect(0);
+    const double rowHeight = first.height() + kGap;
+    auto endsAt = [&](int row) { return pageRect(row * perRow).bottom() >= y; };
+    const double estimate = std::ceil((y - first.bottom()) / rowHeight);
+    int row = int(qBound(0.0, std::isnan(estimate) ? 0.0 : estimate, double(rows - 1)));
+    while (row > 0 && endsAt(row - 1))
+        --row;
+    while (row < rows - 1 && !endsAt(row))
+        ++row;
+    return row * perRow;
+}
+
+double PageView::contentTop() const
+{
+    return verticalScrollBar()->value() * m_pixelsPerStep;
+}
+
+void PageView::scrollContentTo(double y)
+{
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(int(qBound(double(bar->minimum()), std::round(y / m_pixelsPerStep), double(bar->maximum()))));
 }
 
 void PageView::updateScrollBars()
 {
     if (!m_report || m_report->pages.empty()) {
+        m_pixelsPerStep = 1;
         verticalScrollBar()->setRange(0, 0);
         horizontalScrollBar()->setRange(0, 0);
         return;
     }
+    const double top = contentTop();
     const QRectF last = pageRect(int(m_report->pages.size()) - 1);
-    const int contentHeight = int(last.bottom()) + kGap;
-    const int contentWidth = int(last.right()) + kGap;
-    verticalScrollBar()->setRange(0, qMax(0, contentHeight - viewport()->height()));
-    verticalScrollBar()->setPageStep(viewport()->height());
-    verticalScrollBar()->setSingleStep(20);
-    horizontalScrollBar()->setRange(0, qMax(0, contentWidth - viewport()->width()));
+    const double overflowHeight = qMax(0.0, last.bottom() + kGap - viewport()->height());
+    const double overflowWidth = qMax(0.0, last.right() + kGap - viewport()->width());
+    m_pixelsPerStep = qMax(1.0, std::ceil(overflowHeight / kMaxScrollSteps));
+    verticalScrollBar()->setRange(0, int(std::ceil(overflowHeight / m_pixelsPerStep)));
+    verticalScrollBar()->setPageStep(qMax(1, int(viewport()->height() / m_pixelsPerStep)));
+    verticalScrollBar()->setSingleStep(qMax(1, int(20 / m_pixelsPerStep)));
+    scrollContentTo(top);
+    horizontalScrollBar()->setRange(0, int(qMin(overflowWidth, kMaxScrollSteps)));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setSingleStep(20);
 }
@@ -172,11 +214,9 @@ int PageView::currentPage() const
 {
     if (!m_report || m_report->pages.empty())
         return 0;
-    const double top = verticalScrollBar()->value() + viewport()->height() / 4.0;
-    for (int i = 0; i < int(m_report->pages.size()); ++i)
-        if (pageRect(i).bottom() + kGap >= top)
-            return i;
-    return int(m_report->pages.size()) - 1;
+    // The first page whose bottom (and the gap below it) reaches a quarter
+    // down the view.
+    return firstPageEndingAt(contentTop() + viewport()->height() / 4.0 - kGap);
 }
 
 void PageView::goToPage(int page)
@@ -184,7 +224,7 @@ void PageView::goToPage(int page)
     if (!m_report || m_report->pages.empty())
         return;
     page = qBound(0, page, int(m_report->pages.size()) - 1);
-    verticalScrollBar()->setValue(int(pageRect(page).top()) - kGap);
+    scrollContentTo(pageRect(page).top() - kGap);
     emit currentPageChanged(currentPage());
 }
 
@@ -195,9 +235,10 @@ void PageView::setMark(int page, const QRectF& unitsRect)
     if (m_markPage >= 0) {
         const QRectF r = pageRect(page);
         const double s = scale();
-        const int y = int(r.top() + unitsRect.top() * s);
-        if (y < verticalScrollBar()->value() || y > verticalScrollBar()->value() + viewport()->height() - 40)
-            verticalScrollBar()->setValue(y - viewport()->height() / 3);
+        const double y = r.top() + unitsRect.top() * s;
+        const double top = contentTop();
+        if (y < top || y > top + viewport()->height() - 40)
+            scrollContentTo(y - viewport()->height() / 3);
     }
     viewport()->update();
 }
@@ -208,9 +249,11 @@ void PageView::paintEvent(QPaintEvent*)
     m_pagesDrawn = 0;
     if (!m_report)
         return;
-    const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    if (m_report->pages.empty())
+        return;
+    const QPointF offset(-horizontalScrollBar()->value(), -contentTop());
     const QRectF visible(QPointF(0, 0), viewport()->size());
-    for (int i = 0; i < int(m_report->pages.size()); ++i) {
+    for (int i = firstPageEndingAt(-offset.y()); i < int(m_report->pages.size()); ++i) {
         const QRectF r = pageRect(i).translated(offset);
         if (r.top() > visible.bottom())
             break;

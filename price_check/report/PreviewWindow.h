@@ -55,12 +55,18 @@ protected:
 
 private:
     QRectF pageRect(int page) const; // in content coordinates
+    // The first page (of its row) whose bottom is at or below y.
+    int firstPageEndingAt(double y) const;
+    // The content's top edge in view, in pixels, and scrolling it to y.
+    double contentTop() const;
+    void scrollContentTo(double y);
     void updateScrollBars();
     const PreparedReport* m_report = nullptr;
     Zoom m_zoom;
     int m_pagesDrawn = 0;
     int m_markPage = -1;
     QRectF m_mark;
+    double m_pixelsPerStep = 1; // content pixels a vertical scroll-bar step
 };
 
 // What the preview asks the user, behind hooks so that tests answer instead.

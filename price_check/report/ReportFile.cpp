@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -194,6 +195,8 @@ PreparedReport decodeReport(const QByteArray& bytes)
     if (out.page.widthMm <= 0 || out.page.heightMm <= 0 || out.page.widthMm > 5000 || out.page.heightMm > 5000)
         throw ReportFileError(QStringLiteral("geçersiz kağıt boyu"));
     const quint32 pages = r.count(kMinPageBytes);
+    if (pages > kMaxReportPages)
+        throw ReportFileError(QStringLiteral("%1 sayfadan fazlası gösterilemez").arg(QLocale().toString(kMaxReportPages)));
     out.pages.reserve(pages);
     for (quint32 p = 0; p < pages; ++p) {
         PreparedPage page;

@@ -18,7 +18,7 @@ namespace tervalin::report {
 //   name       str      the report's name
 //   paper      u32 code, f64 width mm, f64 height mm, u8 portrait,
 //              i32 left, i32 top, i32 right, i32 bottom (report units)
-//   pages      u32 count, then per page:
+//   pages      u32 count (at most kMaxReportPages), then per page:
 //     texts    u32 count, then per text: str object, f64 origin x, f64 origin y,
 //              f64 clip x, f64 clip y, f64 clip width, f64 clip height, str text,
 //              str font family, f64 point size, u8 bold, u32 colour (0xAARRGGBB)
@@ -32,6 +32,9 @@ namespace tervalin::report {
 // allocated, and the checksum must match.
 
 inline constexpr qint64 kMaxReportFileSize = 256ll * 1024 * 1024;
+// The most pages a file may hold: far more than any price list fills (a whole
+// product table is a few thousand pages), few enough to keep in memory.
+inline constexpr quint32 kMaxReportPages = 1'000'000;
 
 class ReportFileError : public Error
 {

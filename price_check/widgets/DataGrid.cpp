@@ -13,8 +13,8 @@
 
 namespace tervalin {
 
-QueryTableModel::QueryTableModel(db::Query& query, std::vector<GridColumn> columns, QObject* parent)
-    : QAbstractTableModel(parent), m_query(query), m_columns(std::move(columns))
+QueryTableModel::QueryTableModel(db::Query& query, std::vector<GridColumn> columns)
+    : QAbstractTableModel(&query), m_query(query), m_columns(std::move(columns))
 {
     connect(&m_query, &db::Query::opened, this, &QueryTableModel::reset);
     connect(&m_query, &db::Query::closed, this, &QueryTableModel::reset);
@@ -212,10 +212,11 @@ void DataGrid::setQueryModel(QueryTableModel* model)
     setModel(model);
     for (size_t i = 0; i < model->columns().size(); ++i)
         setColumnWidth(int(i), model->columns()[i].width);
+    // Whatever reaches the query goes with the model.
     db::Query& query = model->query();
     connect(model, &QAbstractItemModel::modelReset, this, [this, &query] { followQuery(query.currentRow()); });
     connect(&query, &db::Query::currentRowChanged, this, &DataGrid::followQuery);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, model,
             [this, &query](const QModelIndex& current) {
                 if (!m_syncing && current.isValid())
                     query.setCurrentRow(current.row());

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QPointer>
 #include <QTableView>
 
 #include <functional>
@@ -25,12 +26,14 @@ struct GridColumn
 };
 
 // A read-only table model over a query. The grid and the query share one
-// current row: moving either moves the other.
+// current row: moving either moves the other. The model belongs to its query
+// and is deleted with it, so a view never reads a query that is gone: it is
+// left with an empty model instead.
 class QueryTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    QueryTableModel(db::Query& query, std::vector<GridColumn> columns, QObject* parent = nullptr);
+    QueryTableModel(db::Query& query, std::vector<GridColumn> columns);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -75,7 +78,7 @@ protected:
 
 private:
     void followQuery(int row);
-    QueryTableModel* m_model = nullptr;
+    QPointer<QueryTableModel> m_model;
     bool m_syncing = false;
 };
 

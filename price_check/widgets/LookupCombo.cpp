@@ -78,7 +78,7 @@ void LookupCombo::setListSource(db::Query* list, const QString& keyField, const 
     m_list = list;
     m_keyField = keyField;
     m_listField = listField;
-    m_model = new QueryTableModel(*list, std::move(listColumns), this);
+    m_model = new QueryTableModel(*list, std::move(listColumns));
     m_view->setModel(m_model);
     for (size_t i = 0; i < m_model->columns().size(); ++i)
         m_view->setColumnWidth(int(i), m_model->columns()[i].width);

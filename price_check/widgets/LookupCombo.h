@@ -86,7 +86,7 @@ private:
     QFrame* m_popup = nullptr;
     QTableView* m_view = nullptr;
     QWidget* m_grip = nullptr;
-    QueryTableModel* m_model = nullptr;
+    QPointer<QueryTableModel> m_model; // belongs to the list query
 };
 
 } // namespace tervalin
