@@ -34,6 +34,7 @@ namespace tervalin::report {
 namespace {
 
 constexpr int kGap = 10;
+constexpr int kHighestPageNumber = 99999;
 Zoom g_lastZoom;
 PreviewPrompts g_prompts;
 const QString kFileFilter = QStringLiteral("Rapor Dosyasi (*.frp)");
@@ -424,7 +425,12 @@ void PreviewWindow::print()
     printer.setPageOrientation(m_report.page.portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
     printer.setCopyCount(1);
     printer.setCollateCopies(true);
+    // Without a range the dialog refuses every page list.
+    printer.setFromTo(1, int(m_report.pages.size()));
     QPrintDialog dialog(&printer, this);
+    // The dialog takes any page numbers: pages that the report lacks are left
+    // out, and a list naming none of its pages is answered by printReport.
+    dialog.setMinMax(1, kHighestPageNumber);
     dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage |
                       QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
     if (dialog.exec() != QDialog::Accepted)

@@ -50,7 +50,7 @@ SystemGroup $system_group
 CONF
 cat > "$work/etc/cupsd.conf" <<CONF
 Listen $work/cups.sock
-LogLevel warn
+LogLevel debug
 Browsing No
 BrowseLocalProtocols none
 WebInterface No
