@@ -9,6 +9,8 @@
 #include "platform/Mailer.h"
 #include "widgets/Glyphs.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -91,6 +93,22 @@ bool askPageSetup(QWidget* parent, PageSetup& page)
                                      page.right * 5 / kUnitsPer5Mm, page.bottom * 5 / kUnitsPer5Mm),
                            QPageLayout::Millimeter);
     QPageSetupDialog dialog(&printer, parent);
+    // The dialog starts on the printer's own paper (A4 on most Turkish
+    // printers): show the report's paper instead.
+    if (page.paperCode == 1)
+        if (auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"))) {
+            const int letter = sizes->findText(QStringLiteral("Letter"), Qt::MatchContains);
+            if (letter >= 0)
+                sizes->setCurrentIndex(letter);
+        }
+    // Its margins likewise, in millimetres (the first unit it offers).
+    if (auto* unit = dialog.findChild<QComboBox*>(QStringLiteral("unitCombo")))
+        unit->setCurrentIndex(0);
+    const std::pair<const char*, int> margins[] = {
+        {"leftMargin", page.left}, {"topMargin", page.top}, {"rightMargin", page.right}, {"bottomMargin", page.bottom}};
+    for (const auto& [name, units] : margins)
+        if (auto* box = dialog.findChild<QDoubleSpinBox*>(QLatin1String(name)))
+            box->setValue(units * 5 / kUnitsPer5Mm);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QPageLayout layout = printer.pageLayout();
