@@ -8,7 +8,7 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev qtkeycha
        firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils libx11-dev fonts-liberation2)
 run=(xauth xdg-utils)
 test=(locales openbox x11-utils xvfb xauth x11-xserver-utils xdotool poppler-utils dbus dbus-x11 gnome-keyring libsecret-tools firebird3.0-server
-      procps pulseaudio pulseaudio-utils)
+      procps pulseaudio pulseaudio-utils cups-daemon cups-client cups-filters)
 bench=(libbenchmark-dev firebird3.0-server python3)
 
 want=()

@@ -67,6 +67,9 @@ private slots:
     void badFileThroughThePreviewNamesFileAndReason();
     void mailSavesAndHandsTheFileOver();
     void failingMailClientShowsItsNumber();
+    void mailClientThatKeepsRunningDoesNotBlock();
+    void nonRegularFilesAreRefusedAtOnce();
+    void pdfExportReadsBack();
     void pageSetupMovesTitleAndPageNumber();
     void findAcrossPagesAndAgain();
     void mostPagesAllowedPageToTheLast_data();
@@ -221,12 +224,13 @@ void TestReportFiles::mailSavesAndHandsTheFileOver()
 {
     const QString log = m_dir.filePath(QStringLiteral("mail.log"));
     platform::DesktopMailer stand_in(writeScript(m_dir.filePath(QStringLiteral("mail-ok")),
-                                                 QStringLiteral("for a in \"$@\"; do echo \"[$a]\" >> '%1'; done").arg(log)));
+                                                 QStringLiteral("for a in \"$@\"; do echo \"[$a]\" >> '%1.part'; done; mv '%1.part' '%1'").arg(log)));
     platform::setMailer(&stand_in);
     auto preview = previewOf(3);
     m_nextFile = m_dir.filePath(QStringLiteral("gönder rapor.frp"));
     preview->mailAction()->trigger();
     QCOMPARE(loadReport(m_nextFile), preview->report());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(log).size() > 0, 30000);
     QFile f(log);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("[--utf8]\n[--subject]\n[]\n[--attach]\n[%1]\n").arg(m_nextFile));
@@ -241,7 +245,7 @@ void TestReportFiles::failingMailClientShowsItsNumber()
     preview->show();
     m_nextFile = m_dir.filePath(QStringLiteral("m.frp"));
     preview->mailAction()->trigger();
-    QCOMPARE(m_messages->messages.size(), size_t(1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages->messages.size(), size_t(1), 30000);
     QCOMPARE(m_messages->messages[0].title, QStringLiteral("Hata"));
     QCOMPARE(m_messages->messages[0].text, QStringLiteral("Mail Gönderilemedi 3"));
     QVERIFY(preview->isVisible());
@@ -249,7 +253,75 @@ void TestReportFiles::failingMailClientShowsItsNumber()
     platform::DesktopMailer missing(m_dir.filePath(QStringLiteral("no-such-mail-client")));
     platform::setMailer(&missing);
     preview->mailAction()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages->messages.size(), size_t(2), 30000);
     QCOMPARE(m_messages->messages.back().text, QStringLiteral("Mail Gönderilemedi 2"));
+}
+
+void TestReportFiles::mailClientThatKeepsRunningDoesNotBlock()
+{
+    // Like xdg-email starting a mail client in the foreground: it stays.
+    const QString pidFile = m_dir.filePath(QStringLiteral("mail.pid"));
+    platform::DesktopMailer staying(
+        writeScript(m_dir.filePath(QStringLiteral("mail-stays")), QStringLiteral("echo $$ > '%1'; exec sleep 60").arg(pidFile)));
+    platform::setMailer(&staying);
+    auto preview = previewOf(3);
+    preview->show();
+    m_nextFile = m_dir.filePath(QStringLiteral("kalan.frp"));
+    preview->mailAction()->trigger(); // returns while the client runs
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 30000);
+    QFile f(pidFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const qint64 pid = f.readAll().trimmed().toLongLong();
+    QVERIFY(pid > 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-0"), QString::number(pid)}), 0);
+    QVERIFY(preview->isVisible());
+    QVERIFY(m_messages->messages.empty());
+    QProcess::execute(QStringLiteral("kill"), {QString::number(pid)});
+}
+
+void TestReportFiles::nonRegularFilesAreRefusedAtOnce()
+{
+    const QString fifo = m_dir.filePath(QStringLiteral("boru.frp"));
+    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {fifo}), 0);
+    const QString folder = m_dir.filePath(QStringLiteral("klasör.frp"));
+    QVERIFY(QDir().mkpath(folder));
+    const struct
+    {
+        QString path, reason;
+    } cases[] = {{fifo, QStringLiteral("normal bir dosya değil (aygıt ya da boru)")},
+                 {QStringLiteral("/dev/zero"), QStringLiteral("normal bir dosya değil (aygıt ya da boru)")},
+                 {folder, QStringLiteral("bu bir klasör, dosya değil")},
+                 {m_dir.filePath(QStringLiteral("yok.frp")), QStringLiteral("böyle bir dosya ya da klasör yok")}};
+    for (const auto& c : cases) {
+        try {
+            loadReport(c.path); // a FIFO would block here for good
+            QFAIL(qPrintable(c.path));
+        } catch (const ReportFileError& e) {
+            QCOMPARE(e.message(), c.path + QStringLiteral(": açılamadı: ") + c.reason);
+        }
+    }
+    // Saving onto a folder names it and why.
+    try {
+        saveReport(reportWith(1), folder);
+        QFAIL("saved onto a folder");
+    } catch (const ReportFileError& e) {
+        QCOMPARE(e.message(), folder + QStringLiteral(": kaydedilemedi: bu bir klasör, dosya değil"));
+    }
+}
+
+void TestReportFiles::pdfExportReadsBack()
+{
+    auto preview = previewOf(60);
+    m_nextFile = m_dir.filePath(QStringLiteral("liste.pdf"));
+    preview->saveAction()->trigger();
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), m_nextFile, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(30000));
+    const QString xhtml = QString::fromUtf8(p.readAllStandardOutput());
+    QCOMPARE(xhtml.count(QStringLiteral("<page width=\"612.000000\" height=\"792.000000\">")), 2);
+    QVERIFY(xhtml.contains(QStringLiteral(">TERVALIN</word>")));
+    QVERIFY(xhtml.contains(QStringLiteral(">İskontolu</word>")));
+    QVERIFY(m_messages->messages.empty());
 }
 
 void TestReportFiles::pageSetupMovesTitleAndPageNumber()

@@ -2,8 +2,11 @@
 
 #include "Service.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <memory>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -15,18 +18,24 @@ namespace tervalin::platform {
 namespace {
 // Simple MAPI's general failure: also what a missing mail client gives.
 constexpr int kMapiFailure = 2;
+// A mail command that ends with an error within this time failed at once; a
+// later end is the mail client closing after the user has seen the message.
+constexpr qint64 kFailsAtOnceMs = 10000;
 } // namespace
 
-int DesktopMailer::send(const QString& attachment, const QString& subject)
+void DesktopMailer::send(const QString& attachment, const QString& subject, std::function<void(int error)> failed)
 {
 #ifdef Q_OS_WIN
     HMODULE mapi = LoadLibraryW(L"MAPI32.DLL");
-    if (!mapi)
-        return kMapiFailure;
+    if (!mapi) {
+        failed(kMapiFailure);
+        return;
+    }
     auto sendMail = reinterpret_cast<LPMAPISENDMAIL>(GetProcAddress(mapi, "MAPISendMail"));
     if (!sendMail) {
         FreeLibrary(mapi);
-        return kMapiFailure;
+        failed(kMapiFailure);
+        return;
     }
     QByteArray path = QFileInfo(attachment).absoluteFilePath().replace(u'/', u'\\').toLocal8Bit();
     QByteArray name = QFileInfo(attachment).fileName().toLocal8Bit();
@@ -41,21 +50,30 @@ int DesktopMailer::send(const QString& attachment, const QString& subject)
     message.lpFiles = &file;
     const ULONG result = sendMail(0, 0, &message, MAPI_LOGON_UI | MAPI_DIALOG, 0);
     FreeLibrary(mapi);
-    return result == SUCCESS_SUCCESS ? 0 : int(result);
+    if (result != SUCCESS_SUCCESS)
+        failed(int(result));
 #else
-    QProcess process;
+    // The process object has no parent: when the program ends before the mail
+    // client, the client keeps running with the user's message.
+    auto* process = new QProcess;
+    auto clock = std::make_shared<QElapsedTimer>();
+    auto report = [process, clock, failed](int error) {
+        process->deleteLater();
+        if (error != 0 && clock->elapsed() < kFailsAtOnceMs && failed)
+            failed(error);
+    };
+    QObject::connect(process, &QProcess::errorOccurred, process, [report](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            report(kMapiFailure);
+    });
+    QObject::connect(process, &QProcess::finished, process,
+                     [report](int code, QProcess::ExitStatus status) {
+                         report(status == QProcess::NormalExit ? code : kMapiFailure);
+                     });
+    clock->start();
     // Arguments go as a list: no shell sees the file name.
-    process.start(m_command, {QStringLiteral("--utf8"), QStringLiteral("--subject"), subject,
-                              QStringLiteral("--attach"), QFileInfo(attachment).absoluteFilePath()});
-    if (!process.waitForStarted(10000))
-        return kMapiFailure;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        return kMapiFailure;
-    }
-    if (process.exitStatus() != QProcess::NormalExit)
-        return kMapiFailure;
-    return process.exitCode();
+    process->start(m_command, {QStringLiteral("--utf8"), QStringLiteral("--subject"), subject,
+                               QStringLiteral("--attach"), QFileInfo(attachment).absoluteFilePath()});
 #endif
 }
 

@@ -2,25 +2,31 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tervalin::platform {
 
 // Hands a new message with one attachment to the system's mail client, which
 // shows it to the user. Windows: Simple MAPI (MAPISendMail with logon and
-// dialog); elsewhere: xdg-email. Returns 0 on success, otherwise an error
-// number (MAPI's, or the mail command's exit status).
+// dialog); elsewhere: xdg-email. Never waits for the mail client to close:
+// `failed` gets an error number (MAPI's, or the mail command's exit status)
+// when the client cannot be started or fails at once, possibly after send()
+// has returned; it is never called when the client opens.
 class Mailer
 {
 public:
     virtual ~Mailer() = default;
-    virtual int send(const QString& attachment, const QString& subject) = 0;
+    virtual void send(const QString& attachment, const QString& subject, std::function<void(int error)> failed) = 0;
 };
 
-// The mail client of the desktop; `command` is the xdg-email program.
+// The mail client of the desktop; `command` is the xdg-email program. The
+// real xdg-email runs a mail client that is not yet running in the
+// foreground, so it may not end before the user closes the message.
 class DesktopMailer : public Mailer
 {
 public:
     explicit DesktopMailer(QString command = QStringLiteral("xdg-email")) : m_command(std::move(command)) {}
-    int send(const QString& attachment, const QString& subject) override;
+    void send(const QString& attachment, const QString& subject, std::function<void(int error)> failed) override;
 
 private:
     QString m_command;

@@ -2,11 +2,15 @@
 
 #include "Composer.h"
 #include "Find.h"
+#include "Printing.h"
 #include "Renderer.h"
 #include "ReportFile.h"
 #include "Application.h"
 #include "platform/Mailer.h"
+#include "widgets/Glyphs.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -38,18 +42,33 @@ constexpr int kGap = 10;
 // (a great many pages, a large zoom) is scrolled in steps of several pixels,
 // so every position stays within an int with room for a page step.
 constexpr double kMaxScrollSteps = 1 << 30;
+constexpr int kHighestPageNumber = 99999;
 Zoom g_lastZoom;
 PreviewPrompts g_prompts;
 const QString kFileFilter = QStringLiteral("Rapor Dosyasi (*.frp)");
+const QString kPdfFilter = QStringLiteral("PDF Dosyası (*.pdf)");
 
-QString askFileName(QWidget* parent, bool save)
+bool isPdfName(const QString& name)
+{
+    return QFileInfo(name).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0;
+}
+
+// A file name for opening, saving (a prepared report or a PDF) or the mail
+// attachment (a prepared report); empty when cancelled.
+enum class FileUse { Open, Save, Mail };
+
+QString askFileName(QWidget* parent, FileUse use)
 {
     if (g_prompts.fileName)
-        return g_prompts.fileName(parent, save);
-    QString name = save ? QFileDialog::getSaveFileName(parent, QString(), QString(), kFileFilter)
-                        : QFileDialog::getOpenFileName(parent, QString(), QString(), kFileFilter);
-    if (save && !name.isEmpty() && QFileInfo(name).suffix().isEmpty())
-        name += QStringLiteral(".frp");
+        return g_prompts.fileName(parent, use != FileUse::Open);
+    if (use == FileUse::Open)
+        return QFileDialog::getOpenFileName(parent, QString(), QString(), kFileFilter);
+    QString filter = kFileFilter;
+    QString name = QFileDialog::getSaveFileName(
+        parent, QString(), QString(), use == FileUse::Save ? kFileFilter + QStringLiteral(";;") + kPdfFilter : kFileFilter,
+        &filter);
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty())
+        name += filter == kPdfFilter ? QStringLiteral(".pdf") : QStringLiteral(".frp");
     return name;
 }
 
@@ -80,6 +99,22 @@ bool askPageSetup(QWidget* parent, PageSetup& page)
                                      page.right * 5 / kUnitsPer5Mm, page.bottom * 5 / kUnitsPer5Mm),
                            QPageLayout::Millimeter);
     QPageSetupDialog dialog(&printer, parent);
+    // The dialog starts on the printer's own paper (A4 on most Turkish
+    // printers): show the report's paper instead.
+    if (page.paperCode == 1)
+        if (auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"))) {
+            const int letter = sizes->findText(QStringLiteral("Letter"), Qt::MatchContains);
+            if (letter >= 0)
+                sizes->setCurrentIndex(letter);
+        }
+    // Its margins likewise, in millimetres (the first unit it offers).
+    if (auto* unit = dialog.findChild<QComboBox*>(QStringLiteral("unitCombo")))
+        unit->setCurrentIndex(0);
+    const std::pair<const char*, int> margins[] = {
+        {"leftMargin", page.left}, {"topMargin", page.top}, {"rightMargin", page.right}, {"bottomMargin", page.bottom}};
+    for (const auto& [name, units] : margins)
+        if (auto* box = dialog.findChild<QDoubleSpinBox*>(QLatin1String(name)))
+            box->setValue(units * 5 / kUnitsPer5Mm);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QPageLayout layout = printer.pageLayout();
@@ -326,10 +361,10 @@ PreviewWindow::PreviewWindow(PreparedReport report, std::function<PreparedReport
     };
     m_open = add(st->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("Aç"));
     m_save = add(st->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Kaydet"));
-    m_mail = add(st->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("Raporu E-Mail Olarak Gönder"));
-    m_print = add(st->standardIcon(QStyle::SP_ComputerIcon), QStringLiteral("Yaz"));
-    m_pageSetup = add(st->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Sayfa Yapısı"));
-    m_find = add(st->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Metin Arama"));
+    m_mail = add(glyphs::envelope(), QStringLiteral("Raporu E-Mail Olarak Gönder"));
+    m_print = add(glyphs::printer(), QStringLiteral("Yaz"));
+    m_pageSetup = add(glyphs::pageSetup(), QStringLiteral("Sayfa Yapısı"));
+    m_find = add(glyphs::findText(), QStringLiteral("Metin Arama"));
     m_close = add(st->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Kapat"));
     m_help = add(st->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Yardımı Göster"));
     m_help->setVisible(false); // exists, never shown
@@ -447,34 +482,21 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event)
 void PreviewWindow::print()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::Letter)); // the report asks for Letter
+    printer.setPageSize(pageSizeOf(m_report.page)); // the report asks for its own paper, Letter
     printer.setPageOrientation(m_report.page.portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
     printer.setCopyCount(1);
     printer.setCollateCopies(true);
+    // Without a range the dialog refuses every page list.
     printer.setFromTo(1, int(m_report.pages.size()));
     QPrintDialog dialog(&printer, this);
+    // The dialog takes any page numbers: pages that the report lacks are left
+    // out, and a list naming none of its pages is answered by printReport.
+    dialog.setMinMax(1, qMax(kHighestPageNumber, int(m_report.pages.size())));
     dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage |
                       QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    std::vector<int> pages;
-    const int count = int(m_report.pages.size());
-    switch (printer.printRange()) {
-    case QPrinter::CurrentPage:
-        pages.push_back(m_view->currentPage());
-        break;
-    case QPrinter::PageRange:
-        for (const QPageRanges::Range& r : printer.pageRanges().toRangeList())
-            for (int p = r.from; p <= r.to; ++p)
-                if (p >= 1 && p <= count)
-                    pages.push_back(p - 1);
-        break;
-    default:
-        for (int p = 0; p < count; ++p)
-            pages.push_back(p);
-        break;
-    }
-    printPages(m_report, printer, pages);
+    printReport(m_report, printer, choiceOf(dialog, printer), m_view->currentPage());
 }
 
 void PreviewWindow::setPrompts(PreviewPrompts prompts)
@@ -492,28 +514,38 @@ void PreviewWindow::showReport(PreparedReport report)
 
 void PreviewWindow::openFile()
 {
-    const QString name = askFileName(this, false);
+    const QString name = askFileName(this, FileUse::Open);
     if (!name.isEmpty())
         showReport(loadReport(name)); // a bad file: the error box names it and why
 }
 
 void PreviewWindow::saveFile()
 {
-    const QString name = askFileName(this, true);
-    if (!name.isEmpty())
+    const QString name = askFileName(this, FileUse::Save);
+    if (name.isEmpty())
+        return;
+    if (!isPdfName(name)) {
         saveReport(m_report, name);
+        return;
+    }
+    // A PDF for anyone to read: the printed pages, on the report's paper.
+    checkWritablePath(name, QStringLiteral("kaydedilemedi"));
+    if (!writePdf(m_report, name))
+        throw ReportFileError(QStringLiteral("%1: kaydedilemedi: PDF dosyası yazılamadı")
+                                  .arg(QFileInfo(name).absoluteFilePath()));
 }
 
 void PreviewWindow::mailReport()
 {
-    const QString name = askFileName(this, true);
+    const QString name = askFileName(this, FileUse::Mail);
     if (name.isEmpty())
         return;
     saveReport(m_report, name);
-    const int error = platform::mailer().send(name, QString());
-    if (error != 0)
+    // The mail client runs on its own; the preview goes on taking input.
+    platform::mailer().send(name, QString(), [](int error) {
         dialogs::show({dialogs::Icon::Stop, QStringLiteral("Hata"),
                        QStringLiteral("Mail Gönderilemedi ") + QString::number(error)});
+    });
 }
 
 void PreviewWindow::pageSetup()
@@ -579,20 +611,28 @@ void PreviewWindow::showHit()
 ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Rapor Hazırlanıyor"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     m_label = new QLabel(this);
     layout->addWidget(m_label);
     m_cancel = new QPushButton(QStringLiteral("Vazgeç"), this);
     layout->addWidget(m_cancel, 0, Qt::AlignCenter);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
+    connect(m_cancel, &QPushButton::clicked, this, &ProgressWindow::reject);
     setFixedSize(260, 90);
+}
+
+void ProgressWindow::reject()
+{
+    m_cancelled = true;
+    QDialog::reject();
 }
 
 bool ProgressWindow::update(int page)
 {
     m_label->setText(QStringLiteral("Hazırlanan Sayfa :  %1").arg(page));
+    if (m_cancelled)
+        return false;
     if (!isVisible())
         show();
     QApplication::processEvents();

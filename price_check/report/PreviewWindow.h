@@ -149,6 +149,9 @@ public:
     explicit ProgressWindow(QWidget* parent = nullptr);
     // Shows the page number; false once the user cancelled.
     bool update(int page);
+    bool cancelled() const { return m_cancelled; }
+    // Esc and the close box cancel as "Vazgeç" does.
+    void reject() override;
 
 private:
     QLabel* m_label = nullptr;

@@ -1,5 +1,7 @@
 #include "Renderer.h"
 
+#include "Composer.h"
+
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
@@ -8,13 +10,30 @@
 
 namespace tervalin::report {
 
-namespace {
-
 QPageSize pageSizeOf(const PageSetup& page)
 {
     if (page.paperCode == 1)
         return QPageSize(QPageSize::Letter);
     return QPageSize(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter);
+}
+
+namespace {
+
+// At a resolution finer than a unit a box's text insets also take half the
+// frame width at each side: text aligned to the left edge moves right by that
+// half, text aligned to the right edge moves left by it, centred text stays.
+// The prepared text keeps only where its line starts, so its alignment is read
+// from that start.
+double finerInsetShift(const PreparedText& text)
+{
+    static TextMeasure* measure = new TextMeasure; // lives as long as the program
+    const double half = kFrameWidth / 2;
+    if (qAbs(text.origin.x() - (text.clip.left() + kSideInset)) < 1e-6)
+        return half;
+    const double end = text.origin.x() + measure->width(text.text, text.font);
+    if (qAbs(end - (text.clip.right() - kSideInset)) < 1e-3)
+        return -half;
+    return 0;
 }
 
 } // namespace
@@ -28,8 +47,8 @@ void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex, 
     auto map = [&](QPointF p) { return QPointF(paper.left() + p.x() * scale, paper.top() + p.y() * scale); };
     // Finer than a unit, the text insets also take half (sides) and a quarter
     // (top) of the 1-unit frame width.
-    const double extraX = scale > 1 ? kFrameWidth / 2 : 0;
-    const double extraY = scale > 1 ? kFrameWidth / 4 : 0;
+    const bool finer = scale > 1;
+    const double extraY = finer ? kFrameWidth / 4 : 0;
     const double dpiY = painter.device()->logicalDpiY();
 
     painter.save();
@@ -54,7 +73,7 @@ void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex, 
         const QRectF clip(map(text.clip.topLeft()), text.clip.size() * scale);
         painter.setClipRect(clip);
         const QFontMetricsF fm(font, painter.device());
-        const QPointF origin = map(text.origin + QPointF(extraX, extraY));
+        const QPointF origin = map(text.origin + QPointF(finer ? finerInsetShift(text) : 0, extraY));
         painter.drawText(QPointF(origin.x(), origin.y() + fm.ascent()), text.text);
         painter.setClipping(false);
     }

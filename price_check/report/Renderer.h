@@ -2,12 +2,16 @@
 
 #include "Prepared.h"
 
+#include <QPageSize>
 #include <QRectF>
 
 class QPainter;
 class QPrinter;
 
 namespace tervalin::report {
+
+// The report's paper: Letter (paper code 1) or its own size.
+QPageSize pageSizeOf(const PageSetup& page);
 
 // Draws one prepared page so that the whole paper fills `paper` (device
 // coordinates): the same drawing serves the preview at any zoom, the printer

@@ -6,6 +6,13 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <cerrno>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -236,28 +243,112 @@ PreparedReport decodeReport(const QByteArray& bytes)
     return out;
 }
 
+namespace {
+
+// The reason for a failed file operation in the user's words.
+QString reasonOf(int error)
+{
+    switch (error) {
+    case ENOENT: return QStringLiteral("böyle bir dosya ya da klasör yok");
+    case EACCES:
+    case EPERM: return QStringLiteral("erişim izni yok");
+    case EISDIR: return QStringLiteral("bu bir klasör, dosya değil");
+    case ENOTDIR: return QStringLiteral("yoldaki bir ad klasör değil");
+    case ENOSPC: return QStringLiteral("diskte yer kalmadı");
+    case EROFS: return QStringLiteral("disk yalnızca okunabilir");
+    case ENAMETOOLONG: return QStringLiteral("dosya adı çok uzun");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("açık dosya sayısı sınırda");
+    case EIO: return QStringLiteral("disk okunamadı ya da yazılamadı");
+    case EDQUOT: return QStringLiteral("disk kotası doldu");
+    default: return QStringLiteral("dosya sistemi hatası (%1)").arg(error);
+    }
+}
+
+// Why the path cannot take a saved file, found before writing: empty when
+// nothing speaks against it.
+QString whyNotWritable(const QFileInfo& info)
+{
+    if (info.exists() && !info.isFile())
+        return info.isDir() ? reasonOf(EISDIR) : QStringLiteral("normal bir dosya değil (aygıt ya da boru)");
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.exists())
+        return QStringLiteral("klasör yok: %1").arg(folder.absoluteFilePath());
+    if (!folder.isDir())
+        return reasonOf(ENOTDIR);
+    if (!folder.isWritable())
+        return QStringLiteral("klasöre yazma izni yok");
+    if (info.exists() && !info.isWritable())
+        return QStringLiteral("dosyaya yazma izni yok");
+    return {};
+}
+
+} // namespace
+
 void saveReport(const PreparedReport& report, const QString& path)
 {
+    const QFileInfo info(path);
+    auto fail = [&info](const QString& reason) {
+        return ReportFileError(QStringLiteral("%1: kaydedilemedi: %2").arg(info.absoluteFilePath(), reason));
+    };
+    if (const QString why = whyNotWritable(info); !why.isEmpty())
+        throw fail(why);
     QSaveFile file(path);
     const QByteArray bytes = encodeReport(report);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ReportFileError(QStringLiteral("%1: kaydedilemedi: %2").arg(QFileInfo(path).absoluteFilePath(),
-                                                                           file.errorString()));
+        throw fail(reasonOf(errno ? errno : EIO));
+}
+
+void checkWritablePath(const QString& path, const QString& failed)
+{
+    const QFileInfo info(path);
+    if (const QString why = whyNotWritable(info); !why.isEmpty())
+        throw ReportFileError(QStringLiteral("%1: %2: %3").arg(info.absoluteFilePath(), failed, why));
 }
 
 PreparedReport loadReport(const QString& path)
 {
-    QFile file(path);
     const QString full = QFileInfo(path).absoluteFilePath();
+    auto fail = [&full](const QString& reason) {
+        return ReportFileError(QStringLiteral("%1: açılamadı: %2").arg(full, reason));
+    };
+    QFile file;
+#ifdef Q_OS_UNIX
+    // Opened without waiting and checked on the opened file itself: a FIFO or
+    // a device would otherwise block the program in open() or read().
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw fail(reasonOf(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
+        ::close(fd);
+        throw fail(folder ? reasonOf(EISDIR) : QStringLiteral("normal bir dosya değil (aygıt ya da boru)"));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw fail(reasonOf(EIO));
+    }
+#else
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw fail(info.isDir() ? reasonOf(EISDIR) : QStringLiteral("normal bir dosya değil"));
+    file.setFileName(path);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        throw ReportFileError(QStringLiteral("%1: açılamadı: %2").arg(full, file.errorString()));
+        throw fail(reasonOf(errno ? errno : EIO));
+#endif
     if (file.size() > kMaxReportFileSize)
-        throw ReportFileError(QStringLiteral("%1: açılamadı: dosya çok büyük").arg(full));
+        throw fail(QStringLiteral("dosya çok büyük"));
     const QByteArray bytes = file.read(kMaxReportFileSize + 1);
+    if (bytes.size() != file.size())
+        throw fail(QStringLiteral("dosya okunamadı"));
     try {
         return decodeReport(bytes);
     } catch (const ReportFileError& e) {
-        throw ReportFileError(QStringLiteral("%1: açılamadı: %2").arg(full, e.message()));
+        throw fail(e.message());
     }
 }
 

@@ -50,6 +50,10 @@ PreparedReport decodeReport(const QByteArray& bytes);
 // leaves a damaged file where a good one was. Errors name the file and the
 // reason.
 void saveReport(const PreparedReport& report, const QString& path);
+// Only a regular file is opened: a folder, device or FIFO is refused at once.
 PreparedReport loadReport(const QString& path);
+// Throws ReportFileError "<file>: <failed>: <reason>" when the path cannot
+// take a new file (a folder, a device, a missing or read-only folder).
+void checkWritablePath(const QString& path, const QString& failed);
 
 } // namespace tervalin::report

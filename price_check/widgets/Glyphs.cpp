@@ -196,4 +196,55 @@ QPixmap makerLogo()
     return QPixmap::fromImage(img);
 }
 
+QIcon envelope()
+{
+    return QIcon(paint(20, 20, [](QPainter& p) {
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(10.5, 0.5, 8, 10)); // the attached page
+        p.setPen(QPen(QColor(90, 90, 90), 1));
+        for (double y : {3.0, 5.0, 7.0})
+            p.drawLine(QPointF(12.5, y), QPointF(16.5, y));
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(250, 235, 180));
+        p.drawRect(QRectF(0.5, 6.5, 15, 11)); // envelope
+        p.drawPolyline(QPolygonF({QPointF(0.5, 6.5), QPointF(8, 13), QPointF(15.5, 6.5)})); // flap
+    }));
+}
+
+QIcon pageSetup()
+{
+    return QIcon(paint(20, 20, [](QPainter& p) {
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(3.5, 0.5, 12, 16)); // the sheet
+        QPen margin(QColor(0, 0, 220), 1, Qt::DotLine);
+        p.setPen(margin);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(5.5, 2.5, 8, 12)); // its margins
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(240, 210, 90));
+        p.drawRect(QRectF(0.5, 16.5, 19, 3)); // ruler
+        for (double x : {3.5, 7.5, 11.5, 15.5})
+            p.drawLine(QPointF(x, 16.5), QPointF(x, 18));
+    }));
+}
+
+QIcon findText()
+{
+    return QIcon(paint(20, 20, [](QPainter& p) {
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(0.5, 0.5, 12, 16)); // the page
+        p.setPen(QPen(QColor(90, 90, 90), 1));
+        for (double y : {3.5, 5.5, 7.5, 9.5, 11.5})
+            p.drawLine(QPointF(2.5, y), QPointF(10.5, y));
+        p.setPen(QPen(Qt::black, 1.6));
+        p.setBrush(QColor(200, 230, 255, 200));
+        p.drawEllipse(QPointF(12, 11), 4, 4); // lens
+        p.setPen(QPen(QColor(120, 70, 20), 2.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(14.8, 13.8), QPointF(18.5, 17.5)); // handle
+    }));
+}
+
 } // namespace tervalin::glyphs

@@ -1,0 +1,88 @@
+#include "Printing.h"
+
+#include "Renderer.h"
+
+#include <QComboBox>
+#include <QPrintDialog>
+#include <QPrintEngine>
+#include <QPrinter>
+
+namespace tervalin::report {
+
+namespace {
+
+// The print system's job options that Qt's print dialog keeps on the printer,
+// as a flat list of names and values.
+constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+QString cupsOption(const QPrinter& printer, const QString& name)
+{
+    const QStringList options = printer.printEngine()->property(kCupsOptions).toStringList();
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2)
+        if (options[i] == name)
+            return options[i + 1];
+    return {};
+}
+
+// The document already holds exactly the sheets to print: the print system
+// must not pick pages or make copies of its own on top.
+void dropPageSelection(QPrinter& printer)
+{
+    const QStringList options = printer.printEngine()->property(kCupsOptions).toStringList();
+    QStringList kept;
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
+        static const QStringList dropped{QStringLiteral("page-ranges"), QStringLiteral("page-set"),
+                                         QStringLiteral("copies"), QStringLiteral("Collate")};
+        if (!dropped.contains(options[i]))
+            kept << options[i] << options[i + 1];
+    }
+    printer.printEngine()->setProperty(kCupsOptions, kept);
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setCopyCount(1);
+    printer.setCollateCopies(false);
+}
+
+} // namespace
+
+PrintChoice choiceOf(const QPrintDialog& dialog, const QPrinter& printer)
+{
+    PrintChoice choice;
+    switch (printer.printRange()) {
+    case QPrinter::CurrentPage: choice.range = PrintChoice::Range::Current; break;
+    case QPrinter::PageRange:
+        choice.range = PrintChoice::Range::List;
+        choice.list = cupsOption(printer, QStringLiteral("page-ranges"));
+        if (choice.list.isEmpty())
+            choice.list = printer.pageRanges().toString();
+        break;
+    default: choice.range = PrintChoice::Range::All; break;
+    }
+    // Qt's dialog swaps odd and even in the job when the list starts on an
+    // even page (it counts within the pages it expects the program to send);
+    // the dialog's own choice is what the user meant.
+    if (const auto* set = dialog.findChild<QComboBox*>(QStringLiteral("pageSetCombo"))) {
+        const int index = set->isEnabled() ? set->currentIndex() : 0;
+        choice.parity = index == 1 ? PrintChoice::Parity::Odd
+                        : index == 2 ? PrintChoice::Parity::Even
+                                     : PrintChoice::Parity::All;
+    } else {
+        const QString pageSet = cupsOption(printer, QStringLiteral("page-set"));
+        choice.parity = pageSet == u"odd" ? PrintChoice::Parity::Odd
+                        : pageSet == u"even" ? PrintChoice::Parity::Even
+                                         : PrintChoice::Parity::All;
+    }
+    choice.copies = printer.copyCount();
+    choice.collate = printer.collateCopies();
+    return choice;
+}
+
+void printReport(const PreparedReport& report, QPrinter& printer, const PrintChoice& choice, int currentPage)
+{
+    const std::vector<int> sheets = sheetsToPrint(choice, int(report.pages.size()), currentPage);
+    dropPageSelection(printer);
+    printer.setPageSize(pageSizeOf(report.page));
+    printer.setPageOrientation(report.page.portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+    printPages(report, printer, sheets);
+}
+
+} // namespace tervalin::report

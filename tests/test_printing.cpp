@@ -1,0 +1,362 @@
+// Printing through the print dialog to a real print system: a private CUPS
+// server with a PDF queue (tests/print/cups-server.sh), read back from the
+// PDF that came out. Also page setup and the progress window on a desktop.
+#include "ReportTestData.h"
+#include "TestSupport.h"
+#include "report/PreviewWindow.h"
+#include "report/Printing.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QtTest>
+
+using namespace tervalin;
+using namespace tervalin::report;
+using tervalin::test::TableData;
+
+namespace {
+
+const double kPointsPerUnit = 72.0 / kUnitsPerInch;
+
+PreparedReport reportWith(int rows)
+{
+    TableData data;
+    for (int i = 0; i < rows; ++i)
+        data.addRow(i == 0 ? 42.07 : 0.0, QStringLiteral("PARAMOL %1 MG").arg(i), i == 0 ? 152.3 : 1234.5);
+    ComposeOptions o;
+    o.locale = QLocale(QStringLiteral("tr_TR"));
+    return compose(equivalentsReport(), data, o);
+}
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString output()
+{
+    return qEnvironmentVariable("TERVALIN_PRINT_OUTPUT");
+}
+
+int completedJobs()
+{
+    return int(run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o")})
+                   .count(u'\n'));
+}
+
+// The job is through once the queue is empty and the file is there.
+bool jobDone(int jobsBefore)
+{
+    return completedJobs() > jobsBefore && QFileInfo(output()).size() > 0 &&
+           run(QStringLiteral("lpstat"), {QStringLiteral("-o")}).trimmed().isEmpty();
+}
+
+// The page numbers printed on the sheets, in paper order.
+QList<int> pageNumbersOnPaper()
+{
+    const QStringList sheets = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), output(), QStringLiteral("-")})
+                                   .split(u'\f', Qt::SkipEmptyParts);
+    static const QRegularExpression number(QStringLiteral(R"(Sayfa:\s*(\d+))"));
+    QList<int> pages;
+    for (const QString& sheet : sheets) {
+        const auto m = number.match(sheet);
+        if (m.hasMatch())
+            pages << m.captured(1).toInt();
+    }
+    return pages;
+}
+
+// What the user does in the print dialog.
+struct DialogInput
+{
+    QString range; // "all", "current" or "list"
+    QString list;
+    int pageSet = 0; // 0 all, 1 odd, 2 even
+    int copies = 1;
+    bool collate = true;
+};
+
+// Answers the next print dialog as the user would, then presses its OK.
+void answerNextPrintDialog(const DialogInput& in, bool* answered)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, in, answered] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        const QString radio = in.range == u"list"      ? QStringLiteral("pagesRadioButton")
+                              : in.range == u"current" ? QStringLiteral("printCurrentPage")
+                                                       : QStringLiteral("printAll");
+        dialog->findChild<QRadioButton*>(radio)->setChecked(true);
+        if (in.range == u"list")
+            dialog->findChild<QLineEdit*>(QStringLiteral("pagesLineEdit"))->setText(in.list);
+        dialog->findChild<QComboBox*>(QStringLiteral("pageSetCombo"))->setCurrentIndex(in.pageSet);
+        dialog->findChild<QSpinBox*>(QStringLiteral("copies"))->setValue(in.copies);
+        dialog->findChild<QCheckBox*>(QStringLiteral("collate"))->setChecked(in.collate);
+        *answered = true;
+        // A refusal by the dialog itself would wait for its box: say what it said.
+        QTimer::singleShot(2000, dialog, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                qWarning("print dialog refused: %s", qPrintable(box->text()));
+                box->reject();
+            }
+        });
+        dialog->accept();
+    });
+    poll->start();
+}
+
+} // namespace
+
+class TestPrinting : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void exactlyTheChosenPagesReachThePaper_data();
+    void exactlyTheChosenPagesReachThePaper();
+    void aListWithoutPagesSaysSo_data();
+    void aListWithoutPagesSaysSo();
+    void letterPortraitOnTheWholeSheet();
+    void pageSetupOpensWithTheReportsPaper();
+    void escAndCloseBoxCancelPreparation();
+
+private:
+    std::unique_ptr<test::MessageRecorder> m_messages;
+    std::unique_ptr<PreviewWindow> m_preview;
+    void print(const DialogInput& in, int rows = 150);
+};
+
+void TestPrinting::initTestCase()
+{
+    QVERIFY2(!output().isEmpty(), "runs under tests/print/cups-server.sh");
+    QCOMPARE(QPrinterInfo::defaultPrinterName(), QStringLiteral("Tervalin_PDF"));
+    // The queue's own paper is A4, as on most printers in Turkey.
+    QCOMPARE(QPrinterInfo::defaultPrinter().defaultPageSize().id(), QPageSize::A4);
+}
+
+void TestPrinting::init()
+{
+    m_messages = std::make_unique<test::MessageRecorder>();
+    QFile::remove(output());
+}
+
+void TestPrinting::cleanup()
+{
+    m_preview.reset();
+    m_messages.reset();
+}
+
+// Opens the preview on a report of `rows` rows and prints through the dialog
+// with Ctrl+P, as the user does.
+void TestPrinting::print(const DialogInput& in, int rows)
+{
+    m_preview = std::make_unique<PreviewWindow>(reportWith(rows), nullptr);
+    m_preview->show();
+    m_preview->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_preview.get()));
+    QVERIFY(m_preview->printAction()->isEnabled());
+    bool answered = false;
+    answerNextPrintDialog(in, &answered);
+    QTest::keyClick(m_preview.get(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(answered);
+}
+
+void TestPrinting::exactlyTheChosenPagesReachThePaper_data()
+{
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("pageSet");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<bool>("collate");
+    QTest::addColumn<QList<int>>("paper");
+    // A report of three pages.
+    QTest::newRow("all") << "all" << "" << 0 << 1 << true << QList<int>{1, 2, 3};
+    QTest::newRow("current") << "current" << "" << 0 << 1 << true << QList<int>{1};
+    QTest::newRow("1,3") << "list" << "1,3" << 0 << 1 << true << QList<int>{1, 3};
+    QTest::newRow("2") << "list" << "2" << 0 << 1 << true << QList<int>{2};
+    QTest::newRow("2-3") << "list" << "2-3" << 0 << 1 << true << QList<int>{2, 3};
+    QTest::newRow("1,3,5-12 on three pages") << "list" << "1,3,5-12" << 0 << 1 << true << QList<int>{1, 3};
+    QTest::newRow("odd") << "all" << "" << 1 << 1 << true << QList<int>{1, 3};
+    QTest::newRow("even") << "all" << "" << 2 << 1 << true << QList<int>{2};
+    QTest::newRow("odd of 2-3") << "list" << "2-3" << 1 << 1 << true << QList<int>{3};
+    QTest::newRow("two copies collated") << "all" << "" << 0 << 2 << true << QList<int>{1, 2, 3, 1, 2, 3};
+    QTest::newRow("two copies of 1,3 uncollated") << "list" << "1,3" << 0 << 2 << false << QList<int>{1, 1, 3, 3};
+}
+
+void TestPrinting::exactlyTheChosenPagesReachThePaper()
+{
+    QFETCH(QString, range);
+    QFETCH(QString, list);
+    QFETCH(int, pageSet);
+    QFETCH(int, copies);
+    QFETCH(bool, collate);
+    QFETCH(QList<int>, paper);
+    const int before = completedJobs();
+    print({range, list, pageSet, copies, collate});
+    QCOMPARE(m_preview->report().pages.size(), size_t(3));
+    QTRY_VERIFY_WITH_TIMEOUT(jobDone(before), 60000);
+    QCOMPARE(pageNumbersOnPaper(), paper);
+    QVERIFY(m_messages->messages.empty());
+}
+
+void TestPrinting::aListWithoutPagesSaysSo_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("pageSet");
+    QTest::newRow("2 of one page") << 10 << "2" << 0;
+    QTest::newRow("5-7 of three pages") << 150 << "5-7" << 0;
+    QTest::newRow("even pages of 3") << 150 << "3" << 2;
+}
+
+void TestPrinting::aListWithoutPagesSaysSo()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, list);
+    QFETCH(int, pageSet);
+    const int before = completedJobs();
+    print({QStringLiteral("list"), list, pageSet, 1, true}, rows);
+    QCOMPARE(m_messages->messages.size(), size_t(1));
+    QVERIFY2(m_messages->messages[0].text.startsWith(QStringLiteral("Yazdırılacak sayfa yok")),
+             qPrintable(m_messages->messages[0].text));
+    // Nothing was sent: the job list is where it was.
+    QCOMPARE(run(QStringLiteral("lpstat"), {QStringLiteral("-o")}).trimmed(), QString());
+    QCOMPARE(completedJobs(), before);
+    QVERIFY(m_preview->isVisible());
+}
+
+void TestPrinting::letterPortraitOnTheWholeSheet()
+{
+    const int before = completedJobs();
+    print({QStringLiteral("list"), QStringLiteral("1"), 0, 1, true});
+    QTRY_VERIFY_WITH_TIMEOUT(jobDone(before), 60000);
+    // The job asks for Letter, whatever the queue's own paper.
+    QFile log(qEnvironmentVariable("TERVALIN_CUPS_LOG"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QString options;
+    for (const QString& line : QString::fromUtf8(log.readAll()).split(u'\n'))
+        if (line.contains(QStringLiteral("argv[5]=")))
+            options = line; // the last job's
+    QVERIFY2(options.contains(QStringLiteral(" media=Letter ")) || options.contains(QStringLiteral("\"media=Letter ")),
+             qPrintable(options));
+    QVERIFY2(!options.contains(QStringLiteral("page-ranges")) && !options.contains(QStringLiteral("page-set")),
+             qPrintable(options));
+    QVERIFY2(!options.contains(QStringLiteral("landscape")), qPrintable(options));
+    const QString info = run(QStringLiteral("pdfinfo"), {output()});
+    QVERIFY2(info.contains(QStringLiteral("612 x 792 pts (letter)")), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page rot:\\s+0"))), qPrintable(info));
+
+    // Positions on paper are the report's own, within half a unit.
+    const QString xhtml = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), output(), QStringLiteral("-")});
+    static const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    auto find = [&](const QString& text) -> QRegularExpressionMatch {
+        for (auto it = word.globalMatch(xhtml); it.hasNext();) {
+            const auto m = it.next();
+            if (m.captured(5) == text)
+                return m;
+        }
+        return {};
+    };
+    const auto units = [](const QString& points) { return points.toDouble() / kPointsPerUnit; };
+    // Right-aligned "152,30" in Memo11 (x 374, width 77) ends at x + w - 2.5.
+    const auto price = find(QStringLiteral("152,30"));
+    QVERIFY2(price.hasMatch(), qPrintable(xhtml.left(3000)));
+    QVERIFY2(qAbs(units(price.captured(3)) - (374 + 77 - 2.5)) <= 0.5, qPrintable(price.captured(0)));
+    // Left-aligned name in Memo9 (x 141) starts at x + 2.5.
+    const auto name = find(QStringLiteral("PARAMOL"));
+    QVERIFY(name.hasMatch());
+    QVERIFY2(qAbs(units(name.captured(1)) - (141 + 2.5)) <= 0.5, qPrintable(name.captured(0)));
+    // The first heading's underline is the rule at 72; its text starts below
+    // the header's top: "Barkod" at y = 20 + 6 + 32 + 1.25.
+    const auto heading = find(QStringLiteral("Barkod"));
+    QVERIFY(heading.hasMatch());
+    QVERIFY2(units(heading.captured(2)) > 59.25 - 0.5 && units(heading.captured(4)) < 72 + 0.5,
+             qPrintable(heading.captured(0)));
+}
+
+void TestPrinting::pageSetupOpensWithTheReportsPaper()
+{
+    m_preview = std::make_unique<PreviewWindow>(reportWith(60), [](const PageSetup& page) {
+        ReportDefinition def = equivalentsReport();
+        def.page = page;
+        TableData data;
+        for (int i = 0; i < 60; ++i)
+            data.addRow(i == 0 ? 42.07 : 0.0, QStringLiteral("PARAMOL %1 MG").arg(i), i == 0 ? 152.3 : 1234.5);
+        ComposeOptions o;
+        o.locale = QLocale(QStringLiteral("tr_TR"));
+        return compose(def, data, o);
+    });
+    m_preview->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_preview.get()));
+    const PreparedReport before = m_preview->report();
+    QVERIFY(m_preview->pageSetupAction()->isEnabled());
+    QString paper;
+    bool portrait = false;
+    QList<double> margins;
+    QString unit;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        paper = dialog->findChild<QComboBox*>(QStringLiteral("pageSizeCombo"))->currentText();
+        portrait = dialog->findChild<QRadioButton*>(QStringLiteral("portrait"))->isChecked();
+        unit = dialog->findChild<QComboBox*>(QStringLiteral("unitCombo"))->currentText();
+        for (const char* name : {"leftMargin", "topMargin", "rightMargin", "bottomMargin"})
+            margins << dialog->findChild<QDoubleSpinBox*>(QLatin1String(name))->value();
+        dialog->accept(); // OK without a change
+    });
+    poll.start();
+    m_preview->pageSetupAction()->trigger();
+    QVERIFY(!paper.isEmpty());
+    QVERIFY2(paper.contains(QStringLiteral("Letter")), qPrintable(paper));
+    QVERIFY(portrait);
+    // 50, 20, 20 and 20 units at 18 units per 5 mm, in the dialog's unit.
+    QVERIFY2(unit.contains(QStringLiteral("mm")) || unit.contains(QStringLiteral("Milim")), qPrintable(unit));
+    const QList<double> expected{50 * 5 / 18.0, 20 * 5 / 18.0, 20 * 5 / 18.0, 20 * 5 / 18.0};
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(qAbs(margins[i] - expected[i]) < 0.1, qPrintable(QString::number(margins[i])));
+    // The 53 rows of page 1 stay on page 1: the pages are as they were.
+    QCOMPARE(m_preview->report(), before);
+    QVERIFY(m_messages->messages.empty());
+}
+
+void TestPrinting::escAndCloseBoxCancelPreparation()
+{
+    for (const QString& key : {QStringLiteral("Escape"), QStringLiteral("alt+F4")}) {
+        ProgressWindow progress;
+        QVERIFY(progress.update(1));
+        QVERIFY(QTest::qWaitForWindowActive(&progress));
+        // A real key press on the display; openbox closes the window on Alt+F4
+        // as its close box does.
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+        QTRY_VERIFY_WITH_TIMEOUT(progress.cancelled(), 20000);
+        QVERIFY2(!progress.update(2), qPrintable(key));
+        QVERIFY(!progress.isVisible());
+    }
+}
+
+TERVALIN_GUI_TEST_MAIN(TestPrinting)
+#include "test_printing.moc"
