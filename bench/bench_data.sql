@@ -1,7 +1,9 @@
 /* The large price database of the benchmarks: 100 000 products in about
    14 000 groups (mostly 2 to 20 products, a few of several hundred), plus
    three groups of exactly 10, 100 and 500 products whose first products carry
-   the barcodes 8697000000010, 8697000000100 and 8697000000500. */
+   the barcodes 8697000000010, 8697000000100 and 8697000000500.
+   scripts/bench.sh makes the other sizes from this file by replacing the
+   generator's share, 99390, with the size less 610. */
 
 EXECUTE PROCEDURE DEMO_URET(99390, 19391021, 300);
 DROP PROCEDURE DEMO_URET;

@@ -21,6 +21,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 
 #include <unistd.h>
@@ -140,6 +141,8 @@ std::vector<long> readLatencies(const QString& path)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    db::prepareClientLibrary();
+    std::setlocale(LC_NUMERIC, "C"); // figures with a decimal point whatever the locale
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--client")) {
         QFile out(args[2] + QStringLiteral(".%1").arg(getpid()));

@@ -1,7 +1,12 @@
-// Speed and memory of Tervalin on a large price database (100 000 products),
-// each measured side by side with a baseline that uses the Firebird client
-// library's object-oriented API directly: statements prepared once, every row
-// fetched, every column read. The baseline is the most the program could do.
+// Speed and memory of Tervalin on a price database of any size, each figure
+// measured beside a baseline that uses the Firebird client library's
+// object-oriented API directly: statements prepared once, every row fetched,
+// every column read. The baseline is the most the program could do.
+//
+// The paired benchmarks (scan, product_list, start_up) run the program and its
+// baseline alternately inside one benchmark, iteration by iteration, and report
+// the median of each: a busy machine slows both alike, so their ratio holds
+// where separate runs would not. Counters are in microseconds.
 //
 //   bench_tervalin DATABASE [google-benchmark flags]
 
@@ -25,8 +30,12 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <chrono>
+#include <clocale>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 #include <memory>
 
@@ -192,72 +201,163 @@ TFrmMenu& window()
     return *g_window;
 }
 
-void BM_ScanPath_Program(benchmark::State& state)
+// ------------------------------------------------------------ paired runs
+
+using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    const size_t mid = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(mid), v.end());
+    return v[mid];
+}
+
+// Runs each of the ways once an iteration, in an order that turns with every
+// iteration so that none always follows another; records each time in µs.
+template <size_t N> class Paired
+{
+public:
+    template <class... F> void iteration(benchmark::State& state, F&&... ways)
+    {
+        std::function<void()> run[N] = {ways...};
+        double total = 0;
+        for (size_t k = 0; k < N; ++k) {
+            const size_t w = (m_turn + k) % N;
+            const auto start = Clock::now();
+            run[w]();
+            const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+            m_times[w].push_back(us);
+            total += us;
+        }
+        ++m_turn;
+        state.SetIterationTime(total / 1e6);
+    }
+    const std::vector<double>& times(size_t way) const { return m_times[way]; }
+    double median(size_t way) const { return ::median(m_times[way]); }
+    // The median of the differences of two ways, iteration by iteration.
+    double medianDifference(size_t a, size_t b) const
+    {
+        std::vector<double> d(m_times[a].size());
+        for (size_t i = 0; i < d.size(); ++i)
+            d[i] = m_times[a][i] - m_times[b][i];
+        return ::median(d);
+    }
+
+private:
+    size_t m_turn = 0;
+    std::vector<double> m_times[N];
+};
+
+// One scan: the barcode lookup, then the equivalents of the product, three
+// ways: the program (leaving the barcode field: the lookup, then the
+// drop-down's update loads the equivalents into the grid and syncs the
+// field), the program's data layer alone without a window, and the client
+// library alone. program - data layer is the window's own work.
+void BM_Scan(benchmark::State& state)
 {
     TFrmMenu& w = window();
     const QString barcode = QString::fromStdString(barcodeForGroup(int(state.range(0))));
-    for (auto _ : state) {
-        // What leaving the barcode field does: the lookup, then the drop-down's
-        // update loads the equivalents into the grid and syncs the field.
-        const int code = FindProductByBarcode(*w.QGEN, barcode);
-        w.DBLCSTOK->setValue(code);
-        benchmark::DoNotOptimize(w.DAOGrid1->model()->rowCount());
-    }
-    state.counters["rows"] = w.QLOAD->recordCount();
-}
 
-// The same two statements through the program's data layer alone, no window:
-// shows how much of the scan path is the window's own work.
-void BM_ScanPath_DataLayer(benchmark::State& state)
-{
     db::Connection c;
     c.setSettings(benchSettings());
     db::Query qgen(c, QStringLiteral("QGEN")), qload(c, QStringLiteral("QLOAD"));
     qload.setSql(statements::equivalents());
-    const QString barcode = QString::fromStdString(barcodeForGroup(int(state.range(0))));
-    for (auto _ : state) {
-        const int code = FindProductByBarcode(qgen, barcode);
-        qload.close();
-        qload.setFirstParam(qint32(code));
-        qload.open();
-    }
-    state.counters["rows"] = qload.recordCount();
-}
 
-void BM_ScanPath_Baseline(benchmark::State& state)
-{
     Raw raw;
     IStatement* lookup =
         raw.prepare("SELECT SKOD FROM STOK WHERE (BARKOD1 = ?) OR (BARKOD2 = ?) ORDER BY SKOD");
     IStatement* equivalents = raw.prepare("SELECT * FROM STOK_KAMU_GRUP_FIYAT(?) ORDER BY FARKFIYAT, PRKFIYAT");
     const auto message = raw.barcodeMessage(lookup, barcodeForGroup(int(state.range(0))));
+
     int rows = 0;
-    for (auto _ : state) {
+    auto program = [&] {
+        const int code = FindProductByBarcode(*w.QGEN, barcode);
+        w.DBLCSTOK->setValue(code);
+        benchmark::DoNotOptimize(w.DAOGrid1->model()->rowCount());
+    };
+    auto dataLayer = [&] {
+        const int code = FindProductByBarcode(qgen, barcode);
+        qload.close();
+        qload.setFirstParam(qint32(code));
+        qload.open();
+    };
+    auto library = [&] {
         const int code = raw.run(lookup, message.data()).second;
         const auto in = raw.codeMessage(equivalents, code);
         rows = raw.run(equivalents, in.data()).first;
+    };
+    for (int i = 0; i < 5; ++i) { // caches warm, statements prepared
+        program();
+        dataLayer();
+        library();
     }
+    Paired<3> p;
+    for (auto _ : state)
+        p.iteration(state, program, dataLayer, library);
+    if (w.QLOAD->recordCount() != rows || qload.recordCount() != rows)
+        state.SkipWithError("the three ways found different equivalents");
     state.counters["rows"] = rows;
+    state.counters["program_us"] = p.median(0);
+    state.counters["data_layer_us"] = p.median(1);
+    state.counters["library_us"] = p.median(2);
+    state.counters["window_us"] = p.medianDifference(0, 1);
+    state.counters["ratio"] = p.median(0) / p.median(2);
 }
 
-void BM_ProductList_Program(benchmark::State& state)
+// Reading the whole product list again: the program's list with its drop-down
+// and code index beside the library fetching the same rows.
+void BM_ProductList(benchmark::State& state)
 {
     TFrmMenu& w = window();
-    for (auto _ : state) {
-        ReopenQuery(*w.QSTOK); // the drop-down's list model follows
-        benchmark::DoNotOptimize(w.DBLCSTOK->listView()->model()->rowCount());
-    }
-    state.counters["rows"] = w.QSTOK->recordCount();
-}
-
-void BM_ProductList_Baseline(benchmark::State& state)
-{
     Raw raw;
     IStatement* list = raw.prepare("SELECT SKOD, STOKADI, BARKOD1, BARKOD2 FROM STOK ORDER BY STOKADI");
     int rows = 0;
+    auto program = [&] {
+        ReopenQuery(*w.QSTOK); // the drop-down's list model follows
+        benchmark::DoNotOptimize(w.DBLCSTOK->listView()->model()->rowCount());
+    };
+    auto library = [&] { rows = raw.run(list, nullptr).first; };
+    program();
+    library();
+    Paired<2> p;
     for (auto _ : state)
-        rows = raw.run(list, nullptr).first;
+        p.iteration(state, program, library);
+    if (w.QSTOK->recordCount() != rows)
+        state.SkipWithError("the program and the library read different lists");
     state.counters["rows"] = rows;
+    state.counters["program_us"] = p.median(0);
+    state.counters["library_us"] = p.median(1);
+    state.counters["ratio"] = p.median(0) / p.median(1);
+}
+
+// From creating the main window to its first paint (attach, product list,
+// drop-down, grid), beside the library attaching and reading the same list.
+void BM_StartUp(benchmark::State& state)
+{
+    int rows = 0;
+    auto program = [&] {
+        auto w = std::make_unique<TFrmMenu>(benchSettings());
+        w->FormCreate();
+        w->show();
+        w->repaint();
+        rows = w->QSTOK->recordCount();
+    };
+    auto library = [&] {
+        Raw raw;
+        IStatement* list = raw.prepare("SELECT SKOD, STOKADI, BARKOD1, BARKOD2 FROM STOK ORDER BY STOKADI");
+        benchmark::DoNotOptimize(raw.run(list, nullptr).first);
+    };
+    program();
+    library();
+    Paired<2> p;
+    for (auto _ : state)
+        p.iteration(state, program, library);
+    state.counters["rows"] = rows;
+    state.counters["program_us"] = p.median(0);
+    state.counters["library_us"] = p.median(1);
+    state.counters["ratio"] = p.median(0) / p.median(1);
 }
 
 // One keystroke in the drop-down; the letters are chosen so that the search
@@ -316,20 +416,6 @@ void BM_ReportRenderPage(benchmark::State& state)
     }
 }
 
-void BM_StartUp(benchmark::State& state)
-{
-    for (auto _ : state) {
-        // From creating the main window to its first paint.
-        auto w = std::make_unique<TFrmMenu>(benchSettings());
-        w->FormCreate();
-        w->show();
-        w->repaint();
-        state.PauseTiming();
-        w.reset();
-        state.ResumeTiming();
-    }
-}
-
 long residentBytes()
 {
     std::ifstream statm("/proc/self/statm");
@@ -338,38 +424,38 @@ long residentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-void BM_ProductListMemory(benchmark::State& state)
+void BM_Memory(benchmark::State& state)
 {
     TFrmMenu& w = window();
     for (auto _ : state)
         ReopenQuery(*w.QSTOK);
-    // What the list holds against the bytes of its text.
-    size_t held = 0, text = 0;
+    // What the list holds, its code index included, against the bytes of its text.
+    size_t held = w.QSTOK->indexBytes(), text = 0;
     for (int c = 0; c < w.QSTOK->columnCount(); ++c) {
         const db::Column& col = w.QSTOK->column(c);
         held += col.ints.capacity() * sizeof(std::int64_t) + col.floats.capacity() * sizeof(double) +
                 col.textBytes.capacity() + col.textEnds.capacity() * sizeof(std::uint32_t) + col.nulls.capacity();
         text += col.textBytes.size();
     }
+    state.counters["rows"] = w.QSTOK->recordCount();
     state.counters["held_MB"] = double(held) / 1e6;
+    state.counters["index_MB"] = double(w.QSTOK->indexBytes()) / 1e6;
     state.counters["text_MB"] = double(text) / 1e6;
     state.counters["held_per_text"] = double(held) / double(text);
     state.counters["rss_MB"] = double(residentBytes()) / 1e6;
 }
 
-} // namespace
+int productCount()
+{
+    db::Connection c;
+    c.setSettings(benchSettings());
+    db::Query q(c, QStringLiteral("Q"));
+    q.setSql(QStringLiteral("SELECT COUNT(*) FROM STOK"));
+    q.open();
+    return int(q.asInteger(0, 0));
+}
 
-BENCHMARK(BM_ScanPath_Program)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScanPath_DataLayer)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScanPath_Baseline)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ProductList_Program)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ProductList_Baseline)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK_CAPTURE(BM_TypeAhead, late_name, "Z")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_TypeAhead, no_name, "Q")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReportPrepare10k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReportRenderPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_ProductListMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -382,6 +468,28 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     TApplication app(qtArgc, argv);
     db::prepareClientLibrary();
+    // Figures are written with a decimal point whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+
+    // Fewer of the slow iterations as the table grows: every pair still gets
+    // several, and the bench command's repetitions give the spread.
+    const int products = productCount();
+    const int slow = products >= 500000 ? 2 : products >= 50000 ? 5 : 15;
+    const int scans = 200;
+    for (int group : {10, 500})
+        benchmark::RegisterBenchmark("scan", BM_Scan)->Arg(group)->UseManualTime()->Iterations(scans)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("product_list", BM_ProductList)->UseManualTime()->Iterations(slow)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("start_up", BM_StartUp)->UseManualTime()->Iterations(slow)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("memory", BM_Memory)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("type_ahead/late_name", BM_TypeAhead, "Z")->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("type_ahead/no_name", BM_TypeAhead, "Q")->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("report_prepare_10k", BM_ReportPrepare10k)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("report_render_page", BM_ReportRenderPage)->Unit(benchmark::kMillisecond);
+    benchmark::AddCustomContext("products", std::to_string(products));
+
     argv[1] = argv[0];
     int benchArgc = argc - 1;
     benchmark::Initialize(&benchArgc, argv + 1);

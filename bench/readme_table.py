@@ -1,36 +1,150 @@
-"""Writes the benchmark figures into README.md between the bench markers."""
-import json, platform, re, subprocess, sys
+"""Summarises the benchmark runs of scripts/bench.sh: checks the targets,
+draws the chart and rewrites the figures in README.md between the bench
+markers. Exits with 1 when a target is missed (README and chart are written
+anyway).
 
-results, load, made, readme = sys.argv[1:5]
-data = json.load(open(results))
-median = {b['run_name']: b for b in data['benchmarks'] if b.get('aggregate_name') == 'median'}
+  readme_table.py --readme README.md --chart PNG --load LOAD.txt --repetitions N
+                  SIZE:RESULTS.json:SECONDS_TO_MAKE ...
+"""
+import argparse, json, os, platform, re, statistics, subprocess, sys
 
-def ms(name):
-    b = median[name]
-    scale = {'ns': 1e-6, 'us': 1e-3, 'ms': 1.0, 's': 1e3}[b['time_unit']]
-    return b['real_time'] * scale
+ap = argparse.ArgumentParser()
+ap.add_argument('--readme', required=True)
+ap.add_argument('--chart', required=True)
+ap.add_argument('--load')
+ap.add_argument('--repetitions', type=int, required=True)
+ap.add_argument('runs', nargs='+')
+args = ap.parse_args()
 
-rows = []
-def ratio_row(what, program, baseline, target):
-    p, b = ms(program), ms(baseline)
-    rows.append(f"| {what} | {p:.2f} ms | {b:.2f} ms | {p / b:.2f} | {target} |")
+runs = {}  # products -> {'reps': {name: [run, ...]}, 'made': seconds}
+for spec in args.runs:
+    size, path, made = spec.split(':')
+    reps = {}
+    for b in json.load(open(path))['benchmarks']:
+        if b.get('run_type') == 'iteration' and not b.get('error_occurred'):
+            # "scan/10/iterations:200/manual_time" is "scan/10" here
+            name = re.sub(r'/(iterations|manual_time|min_time|real_time)[^/]*', '', b['run_name'])
+            reps.setdefault(name, []).append(b)
+    runs[int(size)] = {'reps': reps, 'made': float(made)}
+sizes = sorted(runs)
 
-for n in (10, 100, 500):
-    ratio_row(f"scan path, group of {n}", f"BM_ScanPath_Program/{n}", f"BM_ScanPath_Baseline/{n}", "≤ 1.2")
-ratio_row("product list, 100 000 rows", "BM_ProductList_Program/min_time:2.000",
-          "BM_ProductList_Baseline/min_time:2.000", "≤ 1.5")
-plain = [
-    ("type-ahead key, late name", "BM_TypeAhead/late_name", "< 2 ms"),
-    ("type-ahead key, no name", "BM_TypeAhead/no_name", "< 2 ms"),
-    ("report preparation, 10 000 rows", "BM_ReportPrepare10k", "< 500 ms"),
-    ("report, one page rendered", "BM_ReportRenderPage", ""),
-    ("start-up to first paint, 100 000 products", "BM_StartUp/iterations:10", "< 800 ms"),
+
+def counter(size, name, key):
+    """Median over the repetitions and the largest deviation from it (a fraction)."""
+    values = [b[key] for b in runs[size]['reps'].get(name, [])]
+    if not values:
+        return None, None
+    m = statistics.median(values)
+    spread = max(abs(v - m) for v in values) / m if m else 0.0
+    return m, spread
+
+
+def ms(us):
+    return f"{us / 1000:.2f} ms" if us < 1e6 else f"{us / 1e6:.2f} s"
+
+
+def n(size):
+    return f"{size:,}".replace(',', ' ')
+
+
+checks = []  # (what, ok)
+
+
+def paired_row(what, name, target, limit):
+    cells = []
+    for s in sizes:
+        p, _ = counter(s, name, 'program_us')
+        b, _ = counter(s, name, 'library_us')
+        r, spread = counter(s, name, 'ratio')
+        if r is None:
+            cells.append('')
+            continue
+        cells.append(f"{ms(p)} / {ms(b)} = **{r:.2f}** ±{spread * 100:.0f} %")
+        if limit is not None:
+            checks.append((f"{what} at {n(s)} products: {r:.2f} ≤ {limit}", r <= limit))
+    return f"| {what} | " + ' | '.join(cells) + f" | {target} |"
+
+
+rows = [
+    paired_row("scan path, group of 10", "scan/10", "≤ 1.10", 1.10),
+    paired_row("scan path, group of 500", "scan/500", "≤ 1.10", 1.10),
 ]
-for what, name, target in plain:
-    rows.append(f"| {what} | {ms(name):.2f} ms | | | {target} |")
-mem = next(b for b in data['benchmarks'] if b['run_name'].startswith('BM_ProductListMemory'))
-rows.append(f"| product list memory | {mem['held_MB']:.1f} MB held for {mem['text_MB']:.1f} MB of text "
-            f"(resident {mem['rss_MB']:.0f} MB) | | {mem['held_per_text']:.2f} | ≤ 2 |")
+# The window's own work per scan (program minus data layer) must not grow
+# with the product table: across sizes it stays within 25 % or 25 µs.
+for group in (10, 500):
+    values = [counter(s, f"scan/{group}", 'window_us')[0] for s in sizes]
+    known = [v for v in values if v is not None]
+    cells = [f"{v / 1000:.3f} ms" if v is not None else '' for v in values]
+    rows.append(f"| window's own work per scan, group of {group} | " + ' | '.join(cells) + " | flat |")
+    if len(known) > 1:
+        lo, hi = min(known), max(known)
+        checks.append((f"window's own work, group of {group}: {lo:.0f}–{hi:.0f} µs across sizes",
+                       hi - lo <= max(25.0, 0.25 * abs(lo))))
+rows.append(paired_row("product list", "product_list", "≤ 1.5", 1.5))
+rows.append(paired_row("start-up to first paint", "start_up", "< 0.8 s at 100 000", None))
+for s in sizes:
+    if s == 100000:
+        p, _ = counter(s, 'start_up', 'program_us')
+        if p is not None:
+            checks.append((f"start-up to first paint at 100 000 products: {p / 1e6:.2f} s < 0.8 s", p < 800000))
+cells = []
+for s in sizes:
+    held, _ = counter(s, 'memory', 'held_MB')
+    if held is None:
+        cells.append('')
+        continue
+    text, _ = counter(s, 'memory', 'text_MB')
+    index, _ = counter(s, 'memory', 'index_MB')
+    per, _ = counter(s, 'memory', 'held_per_text')
+    cells.append(f"{held:.1f} MB (code index {index:.2f}) for {text:.1f} MB of text = **{per:.2f}**")
+    checks.append((f"product list memory at {n(s)} products: {per:.2f} ≤ 2", per <= 2.0))
+rows.append("| product list memory | " + ' | '.join(cells) + " | ≤ 2 |")
+rows.append("| database made by the bench command in | " +
+            ' | '.join(f"{runs[s]['made']:.1f} s" for s in sizes) + " | |")
+
+extras = []
+if 100000 in runs:
+    def plain(what, name, target):
+        v, spread = counter(100000, name, 'real_time')
+        if v is None:
+            return
+        unit = runs[100000]['reps'][name][0]['time_unit']
+        scale = {'ns': 1e-3, 'us': 1.0, 'ms': 1e3, 's': 1e6}[unit]
+        extras.append(f"| {what} | {ms(v * scale)} ±{spread * 100:.0f} % | {target} |")
+    plain("type-ahead key, late name", "type_ahead/late_name", "< 2 ms")
+    plain("type-ahead key, no name", "type_ahead/no_name", "< 2 ms")
+    plain("report preparation, 10 000 rows", "report_prepare_10k", "< 500 ms")
+    plain("report, one page rendered", "report_render_page", "")
+
+# The chart: time per scan and start-up against the product count.
+import matplotlib
+matplotlib.use('Agg')
+import matplotlib.pyplot as plt
+
+fig, (left, right) = plt.subplots(1, 2, figsize=(10, 4), dpi=100)
+for group, colour in ((10, 'tab:blue'), (500, 'tab:red')):
+    for key, style, label in (('program_us', '-o', 'program'), ('library_us', '--s', 'client library alone')):
+        xs = [s for s in sizes if counter(s, f"scan/{group}", key)[0] is not None]
+        left.plot(xs, [counter(s, f"scan/{group}", key)[0] / 1000 for s in xs], style, color=colour,
+                  label=f"group of {group}, {label}")
+left.set_title('time per scan')
+left.set_ylabel('ms')
+for key, style, label in (('program_us', '-o', 'program'), ('library_us', '--s', 'client library alone')):
+    xs = [s for s in sizes if counter(s, 'start_up', key)[0] is not None]
+    right.plot(xs, [counter(s, 'start_up', key)[0] / 1e6 for s in xs], style, color='tab:green', label=label)
+right.axhline(0.8, color='grey', linewidth=0.8, linestyle=':')
+right.set_title('start-up to first paint')
+right.set_ylabel('s')
+for ax in (left, right):
+    ax.set_xscale('log')
+    ax.minorticks_off()
+    ax.set_xlabel('products')
+    ax.set_xticks(sizes, [n(s) for s in sizes])
+    ax.set_ylim(bottom=0)
+    ax.grid(True, alpha=0.3)
+    ax.legend(fontsize=8)
+fig.tight_layout()
+fig.savefig(args.chart)
 
 cpu = ''
 try:
@@ -38,21 +152,35 @@ try:
 except Exception:
     pass
 cores = subprocess.run(['nproc'], capture_output=True, text=True).stdout.strip()
-text = "\n".join([
-    f"Measured by `bash scripts/bench.sh` on {cpu or platform.machine()}, {cores} cores "
-    f"(medians of 5 interleaved runs; embedded engine; large database made in {float(made):.1f} s).",
+load_avg = os.getloadavg()[0]
+chart = os.path.relpath(args.chart, os.path.dirname(os.path.abspath(args.readme)))
+missed = [w for w, ok in checks if not ok]
+text = [
+    f"Measured by `bash scripts/bench.sh` on {cpu or platform.machine()}, {cores} cores, load average "
+    f"{load_avg:.1f} at the end; embedded engine. Each figure is the median of {args.repetitions} repetitions "
+    "run interleaved with the other benchmarks; within a repetition the program and its baseline run "
+    "alternately, iteration by iteration, and each gives the median of its iterations. ± is the largest "
+    "deviation of one repetition from that median.",
     "",
-    "| what | program | client library alone | ratio | target |",
-    "|---|---|---|---|---|",
+    "| what (program / client library alone = ratio) | " + ' | '.join(f"{n(s)} products" for s in sizes) +
+    " | target |",
+    "|---|" + '---|' * len(sizes) + "---|",
     *rows,
     "",
-    "Load check, one Firebird server on 127.0.0.1, 500 scans a client, every answer checked:",
-    "",
-    "```",
-    open(load).read().strip(),
-    "```",
-])
-src = open(readme, encoding='utf-8').read()
-new = re.sub(r"(<!-- bench:begin -->\n).*?(<!-- bench:end -->)", lambda m: m.group(1) + text + "\n" + m.group(2),
-             src, flags=re.S)
-open(readme, 'w', encoding='utf-8').write(new)
+]
+if extras:
+    text += ["At 100 000 products:", "", "| what | time | target |", "|---|---|---|", *extras, ""]
+text += [f"![time per scan and start-up against the product count]({chart})", "",
+         "Targets: " + ("all met." if not missed else "missed: " + '; '.join(missed) + '.'), ""]
+if args.load and os.path.exists(args.load):
+    text += ["Load check, one Firebird server on 127.0.0.1, 100 000 products, 500 scans a client, "
+             "every answer checked:", "", "```", open(args.load).read().strip(), "```"]
+src = open(args.readme, encoding='utf-8').read()
+new = re.sub(r"(<!-- bench:begin -->\n).*?(<!-- bench:end -->)",
+             lambda m: m.group(1) + "\n".join(text).rstrip() + "\n" + m.group(2), src, flags=re.S)
+open(args.readme, 'w', encoding='utf-8').write(new)
+
+print("Targets:")
+for what, ok in checks:
+    print(f"  {'met   ' if ok else 'MISSED'} {what}")
+sys.exit(1 if missed else 0)

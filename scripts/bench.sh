@@ -1,22 +1,59 @@
 #!/usr/bin/env bash
-# Builds the benchmarks, makes the large price database (100 000 products),
-# runs every benchmark side by side with the client library's own fetch, then
-# the load check on a private server, and writes the figures into README.md.
+# Builds the benchmarks; for each size (10 000, 100 000 and 1 000 000 products
+# unless BENCH_SIZES says otherwise) makes a price database with the demo's
+# generator, runs every benchmark beside the client library's own fetch, then
+# the load check on a private server (BENCH_LOAD=0 leaves it out); checks the
+# targets, draws the chart and writes the figures into README.md. Exits with 1
+# when a target is missed.
+#   BENCH_SIZES="10000 30000" BENCH_REPETITIONS=3 bash scripts/bench.sh
+# Works under any locale: the Firebird tools and server get a neutral
+# character type from the scripts that start them, the programs set their own.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+sizes=${BENCH_SIZES:-10000 100000 1000000}
+repetitions=${BENCH_REPETITIONS:-5}
 "$root/scripts/install-deps.sh" bench
 BUILD_DIR=${BUILD_DIR:-$root/build} "$root/scripts/build.sh" -DSARKOVA_BENCHMARKS=ON
 build=${BUILD_DIR:-$root/build}
 work=$build/bench-data
-mkdir -p "$work"
-db=$work/large.fdb
-start=$(date +%s.%N)
-"$root/database/create-database.sh" --force "$db" "$root/bench/bench_data.sql" >/dev/null
-made=$(echo "$(date +%s.%N) - $start" | bc 2>/dev/null || python3 -c "print($(date +%s.%N) - $start)")
-echo "large database made in ${made} s"
-"$build/bench/bench_tervalin" "$db" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
-  --benchmark_min_time=0.5 --benchmark_report_aggregates_only=true \
-  --benchmark_out="$work/results.json" --benchmark_out_format=json 2> >(grep -v 'plugin does not support' >&2)
-"$build/bench/bench_load" "$work/load" | tee "$work/load.txt"
-python3 "$root/bench/readme_table.py" "$work/results.json" "$work/load.txt" "$made" "$root/README.md"
-echo "README.md updated"
+mkdir -p "$work/lock"
+# The embedded engine's lock files in a folder of the bench's own: no other
+# program using Firebird on the machine can hold up or slow the runs.
+export FIREBIRD_LOCK=$work/lock
+
+runs=()
+for n in $sizes; do
+  if (( n < 1000 )); then echo "bench.sh: a size of at least 1000 products" >&2; exit 2; fi
+  # bench_data.sql makes 100 000 products: 99 390 by the generator, then 610
+  # in the three fixed groups. Other sizes change the generator's share.
+  data=$work/data-$n.sql
+  sed -e "s/\b99390\b/$(( n - 610 ))/g" "$root/bench/bench_data.sql" > "$data"
+  db=$work/products-$n.fdb
+  start=$(date +%s%N)
+  "$root/database/create-database.sh" --force "$db" "$data" >/dev/null
+  made_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  echo "database of $n products made in $(( made_ms / 1000 )).$(( made_ms % 1000 / 100 )) s"
+  # The size-independent benchmarks run at 100 000 products only.
+  filter='^(scan|product_list|start_up|memory)'
+  (( n == 100000 )) && filter='.'
+  "$build/bench/bench_tervalin" "$db" --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" \
+    --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
+    --benchmark_out="$work/results-$n.json" --benchmark_out_format=json \
+    2> >(grep -v 'plugin does not support' >&2)
+  rm -f "$db"
+  runs+=("$n:$work/results-$n.json:$(( made_ms / 1000 )).$(printf '%03d' $(( made_ms % 1000 )))")
+done
+
+load=()
+if [[ ${BENCH_LOAD:-1} != 0 ]]; then
+  "$build/bench/bench_load" "$work/load" | tee "$work/load.txt"
+  load=(--load "$work/load.txt")
+fi
+status=0
+# Debian's own Python, which has python3-matplotlib, even when another comes first in PATH.
+python=/usr/bin/python3
+[[ -x $python ]] || python=python3
+"$python" "$root/bench/readme_table.py" --readme "$root/README.md" --chart "$root/bench/scaling.png" \
+  --repetitions "$repetitions" "${load[@]}" "${runs[@]}" || status=$?
+echo "README.md and bench/scaling.png updated"
+exit $status

@@ -9,7 +9,7 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev qtkeycha
 run=(xauth xdg-utils)
 test=(locales openbox x11-utils xvfb xauth x11-xserver-utils xdotool poppler-utils dbus dbus-x11 gnome-keyring libsecret-tools firebird3.0-server
       procps pulseaudio pulseaudio-utils cups-daemon cups-client cups-filters)
-bench=(libbenchmark-dev firebird3.0-server python3)
+bench=(libbenchmark-dev firebird3.0-server python3 python3-matplotlib)
 
 want=()
 for group in "$@"; do

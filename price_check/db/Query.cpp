@@ -151,6 +151,7 @@ void Query::open()
         m_connection.dropIfDead();
         throw;
     }
+    buildIndex();
     m_open = true;
     m_current = m_rowCount > 0 ? 0 : -1;
     emit opened();
@@ -372,8 +373,32 @@ void Query::fetchAll()
     }
 }
 
+void Query::setIndexedField(const QString& name)
+{
+    if (name.compare(m_indexedField, Qt::CaseInsensitive) == 0)
+        return;
+    m_indexedField = name;
+    buildIndex();
+}
+
+void Query::buildIndex()
+{
+    m_index.clear();
+    m_indexedColumn = m_indexedField.isEmpty() ? -1 : fieldIndex(m_indexedField);
+    if (m_indexedColumn < 0)
+        return;
+    const Column& c = m_columns[size_t(m_indexedColumn)];
+    if (c.type != FieldType::Integer) {
+        m_indexedColumn = -1; // a key of another type is searched row by row
+        return;
+    }
+    m_index.build(c.ints, c.nulls);
+}
+
 void Query::discardRows() noexcept
 {
+    m_index.clear();
+    m_indexedColumn = -1;
     m_columns.clear();
     m_rowCount = 0;
     m_current = -1;
@@ -487,6 +512,8 @@ QString Query::asString(int row, int col) const
 int Query::locate(int col, std::int64_t key) const
 {
     const Column& c = m_columns[size_t(col)];
+    if (col == m_indexedColumn)
+        return m_index.find(c.ints, key);
     for (int r = 0; r < m_rowCount; ++r)
         if (!c.nulls[size_t(r)] && c.ints[size_t(r)] == key)
             return r;

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "KeyIndex.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -110,7 +112,16 @@ public:
     QString asString(const QString& name) const { return asString(m_current, field(name)); }
 
     // Finds the first row whose column holds the integer; -1 when none does.
+    // On the indexed field this costs the same at any row count, elsewhere a
+    // pass over the rows.
     int locate(int col, std::int64_t key) const;
+
+    // An integer field looked up by locate() often, such as a list's key: every
+    // open indexes it once, before opened() is signalled. Empty for none.
+    void setIndexedField(const QString& name);
+    const QString& indexedField() const { return m_indexedField; }
+    // What the index holds, in bytes.
+    std::size_t indexBytes() const { return m_index.bytes(); }
 
 signals:
     void opened();
@@ -123,6 +134,7 @@ private:
     void fetchAll();
     // A failed open keeps nothing of what it had fetched.
     void discardRows() noexcept;
+    void buildIndex();
 
     Connection& m_connection;
     QString m_name;
@@ -136,6 +148,9 @@ private:
     int m_rowCount = 0;
     int m_current = -1;
     bool m_open = false;
+    QString m_indexedField;
+    int m_indexedColumn = -1;
+    KeyIndex m_index;
 };
 
 } // namespace tervalin::db

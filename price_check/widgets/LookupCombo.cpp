@@ -78,6 +78,7 @@ void LookupCombo::setListSource(db::Query* list, const QString& keyField, const 
     m_list = list;
     m_keyField = keyField;
     m_listField = listField;
+    list->setIndexedField(keyField); // a value's row is found by its key on every scan
     m_model = new QueryTableModel(*list, std::move(listColumns));
     m_view->setModel(m_model);
     for (size_t i = 0; i < m_model->columns().size(); ++i)
