@@ -1,13 +1,15 @@
 #include "UnitPimbaro.h"
-#include "core/Config.h"
+#include "QtTurkish.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(pimbaro::config::programTitle());
+    // No application display name: Qt on X11 would append it to the window's
+    // caption.
     QApplication::setApplicationName(QStringLiteral("Pimbaro"));
+    sarkova::installQtTurkish(app);
     pimbaro::TFormPimbaro form(QCoreApplication::applicationFilePath());
     try {
         form.FormCreate();
