@@ -205,6 +205,10 @@ private slots:
     {
         QVERIFY(m_tervalin);
         pressKey(QStringLiteral("F6"));
+        // A key of its own for the letter, the same with and without Caps
+        // Lock: xdotool's own key for a letter missing from the keyboard map
+        // is gone again before a busy program has read the key.
+        QCOMPARE(QProcess::execute(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keycode 250 = Aogonek Aogonek")}), 0);
         typeText(QStringLiteral("Ą12"));
         const auto field = m_a11y.findByRole(m_app, QStringLiteral("text"));
         QVERIFY(field);
