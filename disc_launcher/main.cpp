@@ -1,5 +1,5 @@
 #include "UnitPimbaro.h"
-#include "core/Config.h"
+#include "QtTurkish.h"
 #include "platform/Platform.h"
 
 #include <QApplication>
@@ -7,8 +7,10 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(pimbaro::config::programTitle());
+    // No application display name: Qt on X11 would append it to the window's
+    // caption.
     QApplication::setApplicationName(QStringLiteral("Pimbaro"));
+    sarkova::installQtTurkish(app);
     pimbaro::TFormPimbaro form(pimbaro::platform::ownExecutablePath());
     try {
         form.FormCreate();

@@ -2,6 +2,8 @@
 
 #include "core/Errors.h"
 
+#include "QtTurkish.h"
+
 #include <QMessageBox>
 
 namespace tervalin {
@@ -22,6 +24,25 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(programNameOnl
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     setFont(windowFont());
+    sarkova::installQtTurkish(*this);
+}
+
+namespace {
+QString& applicationTitle()
+{
+    static QString title;
+    return title;
+}
+} // namespace
+
+void TApplication::setTitle(const QString& title)
+{
+    applicationTitle() = title;
+}
+
+QString TApplication::title()
+{
+    return applicationTitle();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
@@ -48,7 +69,7 @@ void TApplication::handleException(std::exception_ptr error)
     } catch (...) {
         text = QStringLiteral("Bilinmeyen hata");
     }
-    dialogs::show({dialogs::Icon::Stop, QApplication::applicationDisplayName(), errorBoxText(text)});
+    dialogs::show({dialogs::Icon::Stop, title(), errorBoxText(text)});
 }
 
 namespace dialogs {

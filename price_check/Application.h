@@ -18,6 +18,12 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // The application's title, the caption of the error box. Kept apart from
+    // Qt's application display name, which Qt on X11 appends to the caption of
+    // every window ("Uyarı — Tervalin Fiyat Kontrolü").
+    static void setTitle(const QString& title);
+    static QString title();
+
     // Shows an error that no handler caught: caption the application title, a
     // stop icon, one OK button. A silent abort shows nothing.
     static void handleException(std::exception_ptr error);

@@ -2,6 +2,8 @@
 
 #include "Application.h"
 #include "core/Statements.h"
+#include "db/Charset.h"
+#include "db/Connection.h"
 #include "db/Query.h"
 #include "platform/Keyboard.h"
 #include "widgets/DataGrid.h"
@@ -31,6 +33,10 @@ void ReopenQuery(db::Query& query)
 int FindProductByBarcode(db::Query& query, const QString& Barcode)
 {
     query.close();
+    // A barcode with a character that the connection's character set cannot
+    // carry is no stored product's barcode; the server would only refuse it.
+    if (!db::canCarry(Barcode, query.connection().settings().characterSet))
+        return 0;
     query.setSql(statements::barcodeLookup());
     query.setParam(QStringLiteral("BARKOD"), Barcode);
     query.open();

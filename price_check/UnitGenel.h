@@ -25,8 +25,10 @@ void ShowWarning(const QString& Msg);
 void ReopenQuery(db::Query& query);
 
 // The code of the product that carries the barcode as its first or second
-// barcode (the lowest code when several do), 0 when none does. The barcode is
-// a bound parameter, never part of the statement. The query is left open.
+// barcode (the lowest code when several do), 0 when none does, also when the
+// barcode holds a character that the connection's character set cannot carry.
+// The barcode is a bound parameter, never part of the statement. The query is
+// left open.
 int FindProductByBarcode(db::Query& query, const QString& Barcode);
 
 // A drop-down with no value takes the list's first (or last) row as its value.

@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     QApplication::setOrganizationName(QLatin1String(settings::kOrganization));
     QApplication::setApplicationName(QLatin1String(settings::kApplication));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tervalin Fiyat Kontrolü"));
+    TApplication::setTitle(QStringLiteral("Tervalin Fiyat Kontrolü"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
     db::prepareClientLibrary();
 

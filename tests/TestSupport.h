@@ -50,5 +50,5 @@ public:
 // library readied as the program readies it.
 #define TERVALIN_GUI_TEST_MAIN(TestObject)                                                                 \
     QTEST_MAIN_WRAPPER(TestObject, tervalin::TApplication app(argc, argv);                                 \
-                       QApplication::setApplicationDisplayName(QStringLiteral("Tervalin Fiyat Kontrolü")); \
+                       tervalin::TApplication::setTitle(QStringLiteral("Tervalin Fiyat Kontrolü"));         \
                        tervalin::db::prepareClientLibrary();)

@@ -33,6 +33,8 @@ private slots:
     void namedParameters_data();
     void namedParameters();
     void win1254();
+    void charsetCarries_data();
+    void charsetCarries();
     void keyboardDecisions_data();
     void keyboardDecisions();
 };
@@ -230,6 +232,31 @@ void TestCore::win1254()
     const char bytes[] = "\xDD\xFD\xDE\xFE\xD0\xF0\xDC\xFC\xD6\xF6\xC7\xE7 A\x80";
     QCOMPARE(db::decodeWin1254(bytes), QStringLiteral("İıŞşĞğÜüÖöÇç A€"));
     QCOMPARE(db::decodeText("\xC4\xB0", db::CsUtf8), QStringLiteral("İ"));
+}
+
+void TestCore::charsetCarries_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<bool>("carried");
+    QTest::newRow("digits, WIN1254") << "8699514010026" << "WIN1254" << true;
+    QTest::newRow("Turkish letters and euro, WIN1254") << "İıŞşĞğÜüÖöÇç€" << "WIN1254" << true;
+    QTest::newRow("Polish letter, WIN1254") << "Ą12" << "WIN1254" << false;
+    QTest::newRow("name in lower case") << "Ą12" << "win1254" << false;
+    QTest::newRow("Polish letter, ISO8859_2") << "Ą12" << "ISO8859_2" << true;
+    QTest::newRow("dotless i, ISO8859_1") << "ı" << "ISO8859_1" << false;
+    QTest::newRow("anything, UTF8") << "Ą12→" << "UTF8" << true;
+    QTest::newRow("anything, NONE") << "Ą12" << "NONE" << true;
+    QTest::newRow("no character set") << "Ą12" << "" << true;
+    QTest::newRow("unknown set: the server decides") << "Ą12" << "NO_SUCH_SET" << true;
+}
+
+void TestCore::charsetCarries()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, charset);
+    QFETCH(bool, carried);
+    QCOMPARE(db::canCarry(text, charset), carried);
 }
 
 void TestCore::keyboardDecisions_data()

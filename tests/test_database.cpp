@@ -31,7 +31,7 @@ private slots:
     void workedExamplePrices();
     void singleProductIsItsOwnGroup();
     void unknownProductGivesNoRows();
-    void untransliterableBarcodeIsTheLibrarysError();
+    void untransliterableBarcodeIsNoProduct();
     void missingDatabaseThenReattach();
     void missingColumnIsAnError();
     void silentServerGivesUp();
@@ -201,19 +201,14 @@ void TestDatabase::unknownProductGivesNoRows()
     QVERIFY(qload.eof());
 }
 
-void TestDatabase::untransliterableBarcodeIsTheLibrarysError()
+void TestDatabase::untransliterableBarcodeIsNoProduct()
 {
     db::Connection connection;
     connection.setSettings(m_db.settings());
     db::Query qgen(connection, QStringLiteral("QGEN"));
-    try {
-        FindProductByBarcode(qgen, QStringLiteral("86995\U0001F600"));
-        QFAIL("a character WIN1254 cannot carry must be refused");
-    } catch (const DbError& e) {
-        QVERIFY2(e.message().contains(QStringLiteral("Cannot transliterate character between character sets")),
-                 qPrintable(e.message()));
-    }
-    QVERIFY(!qgen.isOpen());
+    // WIN1254 cannot carry these: no stored barcode holds them.
+    QCOMPARE(FindProductByBarcode(qgen, QStringLiteral("86995\U0001F600")), 0);
+    QCOMPARE(FindProductByBarcode(qgen, QStringLiteral("Ą12")), 0);
     // The connection still serves the next statement.
     QCOMPARE(FindProductByBarcode(qgen, QStringLiteral("8699514010019")), 4);
 }

@@ -285,8 +285,8 @@ void TestServer::badInputThroughTheWindow_data()
     QTest::newRow("13 characters") << "8699514010019" << "8699514010019" << 4;
     QTest::newRow("a 14th is refused") << "86995140100199" << "8699514010019" << 4;
     QTest::newRow("Turkish letters") << "İŞÇĞÜÖı" << "İŞÇĞÜÖı" << 0;
-    QTest::newRow("beyond WIN1254") << "8699\u20BF" << "8699\u20BF" << -1;
-    QTest::newRow("emoji") << "86\U0001F600" << "86\U0001F600" << -1;
+    QTest::newRow("beyond WIN1254") << "8699\u20BF" << "8699\u20BF" << 0;
+    QTest::newRow("emoji") << "86\U0001F600" << "86\U0001F600" << 0;
 }
 
 void TestServer::badInputThroughTheWindow()
@@ -304,16 +304,9 @@ void TestServer::badInputThroughTheWindow()
         QCOMPARE(m_window->DBLCSTOK->value().toInt(), product);
     } else {
         QCOMPARE(m_messages->messages.size(), size_t(1));
-        if (product == 0) {
-            QCOMPARE(m_messages->messages[0].title, QStringLiteral("Uyarı"));
-            QCOMPARE(m_messages->messages[0].text,
-                     QStringLiteral("Girilen Barkodda [%1] Kayıtlı Stok Bulunamadı").arg(field));
-        } else {
-            QCOMPARE(m_messages->messages[0].icon, dialogs::Icon::Stop);
-            QVERIFY2(m_messages->messages[0].text.contains(
-                         QStringLiteral("Cannot transliterate character between character sets")),
-                     qPrintable(m_messages->messages[0].text));
-        }
+        QCOMPARE(m_messages->messages[0].title, QStringLiteral("Uyarı"));
+        QCOMPARE(m_messages->messages[0].text,
+                 QStringLiteral("Girilen Barkodda [%1] Kayıtlı Stok Bulunamadı").arg(field));
         // Nothing else changed.
         QCOMPARE(m_window->DBLCSTOK->value().toInt(), 5);
         QCOMPARE(m_window->QLOAD->recordCount(), 5);

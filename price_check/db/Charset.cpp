@@ -2,6 +2,9 @@
 
 #include <iconv.h>
 
+#include <QByteArray>
+#include <QRegularExpression>
+
 #include <array>
 
 namespace tervalin::db {
@@ -59,6 +62,50 @@ QString decodeText(std::string_view bytes, unsigned charsetId)
     if (charsetId == CsUtf8 || charsetId == CsUnicodeFss)
         return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     return decodeWin1254(bytes);
+}
+
+namespace {
+
+// The iconv name of a Firebird character set, empty when every text fits.
+QByteArray iconvName(const QString& firebirdName)
+{
+    const QString name = firebirdName.trimmed().toUpper();
+    if (name.isEmpty() || name == u"NONE" || name == u"OCTETS" || name == u"UTF8" || name == u"UNICODE_FSS")
+        return {};
+    static const QRegularExpression win(QStringLiteral("^WIN(\\d+)$"));
+    static const QRegularExpression iso(QStringLiteral("^ISO8859_(\\d+)$"));
+    static const QRegularExpression dos(QStringLiteral("^DOS(\\d+)$"));
+    if (const auto m = win.match(name); m.hasMatch())
+        return "WINDOWS-" + m.captured(1).toLatin1();
+    if (const auto m = iso.match(name); m.hasMatch())
+        return "ISO-8859-" + m.captured(1).toLatin1();
+    if (const auto m = dos.match(name); m.hasMatch())
+        return "CP" + m.captured(1).toLatin1();
+    if (name == u"KOI8R")
+        return "KOI8-R";
+    if (name == u"KOI8U")
+        return "KOI8-U";
+    return name.toLatin1();
+}
+
+} // namespace
+
+bool canCarry(const QString& text, const QString& charsetName)
+{
+    const QByteArray target = iconvName(charsetName);
+    if (target.isEmpty())
+        return true;
+    iconv_t cd = iconv_open(target.constData(), "UTF-8");
+    if (cd == iconv_t(-1))
+        return true;
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 4 + 4, Qt::Uninitialized);
+    char* inp = in.data();
+    char* outp = out.data();
+    size_t inLeft = size_t(in.size()), outLeft = size_t(out.size());
+    const bool fits = iconv(cd, &inp, &inLeft, &outp, &outLeft) != size_t(-1) && inLeft == 0;
+    iconv_close(cd);
+    return fits;
 }
 
 } // namespace tervalin::db

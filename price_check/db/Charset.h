@@ -18,6 +18,12 @@ QString decodeText(std::string_view bytes, unsigned charsetId);
 QString decodeWin1254(std::string_view bytes);
 // One WIN1254 byte as a Unicode character.
 char16_t win1254Char(unsigned char byte);
+// Whether text can travel in the connection character set of that Firebird
+// name ("WIN1254", "UTF8", "ISO8859_9"...). A character the set cannot carry
+// would make the server refuse the statement; such text can match no stored
+// value. NONE, OCTETS, no name and names the system does not know are taken
+// as carrying anything: the server decides.
+bool canCarry(const QString& text, const QString& charsetName);
 // Whether a column of this character set holds one byte per character.
 inline bool isSingleByte(unsigned charsetId) { return charsetId != CsUtf8 && charsetId != CsUnicodeFss; }
 

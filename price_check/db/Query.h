@@ -62,6 +62,7 @@ public:
     ~Query() override;
 
     const QString& name() const { return m_name; }
+    Connection& connection() const { return m_connection; }
 
     // Setting the text closes the query.
     void setSql(const QString& sql);
