@@ -19,6 +19,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QLatin1String(settings::kApplication));
     QApplication::setApplicationDisplayName(QStringLiteral("Tervalin Fiyat Kontrolü"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tervalin"));
     db::prepareClientLibrary();
 
     QSettings store;
