@@ -46,7 +46,7 @@ mount --bind /dev/pts "$sys/dev/pts"
 printf '#!/bin/sh\nexit 101\n' > "$sys/usr/sbin/policy-rc.d"; chmod +x "$sys/usr/sbin/policy-rc.d"
 cp /etc/resolv.conf "$sys/etc/resolv.conf"
 echo "deb $mirror bookworm main" > "$sys/etc/apt/sources.list"
-in_sys() { chroot "$sys" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+in_sys() { chroot "$sys" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }
 # Offline: a network namespace of its own with only the loopback device.
 offline() { unshare --net sh -c 'ip link set lo up && exec "$@"' offline "$@"; }
 step() { printf '\n=== %s\n' "$*"; }
@@ -55,7 +55,7 @@ step "A desktop without Qt"
 export DEBIAN_FRONTEND=noninteractive
 in_sys apt-get update -qq
 in_sys apt-get install -y -qq --no-install-recommends xvfb xauth x11-utils openbox xdotool libgl1 libegl1 \
-  libfontconfig1 fonts-dejavu-core libdbus-1-3 libglib2.0-0 libxkbcommon-x11-0 locales sudo >/dev/null
+  libfontconfig1 fonts-dejavu-core libpulse0 libdbus-1-3 libglib2.0-0 libxkbcommon-x11-0 locales sudo >/dev/null
 in_sys dpkg-query -W 'libqt6*' 2>/dev/null | grep . && { echo "Qt is already there" >&2; exit 1; }
 echo "tr_TR.UTF-8 UTF-8" > "$sys/etc/locale.gen"; in_sys locale-gen >/dev/null
 mkdir -p "$sys/media/disc"

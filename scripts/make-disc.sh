@@ -22,7 +22,8 @@ rm -rf "$tree"
 mkdir -p "$tree"/{lib,plugins,setup/database,IbWin32Setup,packages/program,packages/database-server}
 
 # Programs and their libraries. A Debian 12 desktop has the C and C++
-# runtime, X11, OpenGL, fontconfig, GLib, D-Bus and GStreamer; the rest
+# runtime, X11, OpenGL (GLX, EGL), fontconfig, GLib, D-Bus, PulseAudio and
+# GStreamer; the rest
 # (Qt above all) travels on the disc.
 install -m 0755 "$build/disc/Pimbaro" "$tree/Pimbaro"
 install -m 0755 "$build/disc_setup/SetupWindow" "$tree/setup/SetupWindow"
@@ -39,7 +40,7 @@ for dir in platforms xcbglintegrations multimedia platforminputcontexts imagefor
     install -m 0644 "$so" "$tree/plugins/$dir/"
   done
 done
-system_lib='^(libc|libm|libdl|libpthread|librt|libresolv|ld-linux-x86-64|libstdc\+\+|libgcc_s|libX11|libX11-xcb|libXau|libXdmcp|libxcb|libGL|libGLX|libEGL|libGLdispatch|libOpenGL|libfontconfig|libfreetype|libexpat|libpng16|libz|libbrotli.*|libglib-2\.0|libgobject-2\.0|libgmodule-2\.0|libgio-2\.0|libdbus-1|libsystemd|libgst.*|liborc-0\.4|libpulse.*|libasound|libffi|libpcre2-8|libmount|libblkid|libselinux|libuuid|liblzma|libzstd|liblz4|libcap|libgcrypt|libgpg-error|libbsd|libmd)\.so'
+system_lib='^(libc|libm|libdl|libpthread|librt|libresolv|ld-linux-x86-64|libstdc\+\+|libgcc_s|libX11|libX11-xcb|libXau|libXdmcp|libxcb|libGL|libGLX|libEGL|libGLdispatch|libfontconfig|libfreetype|libexpat|libpng16|libz|libbrotli.*|libglib-2\.0|libgobject-2\.0|libgmodule-2\.0|libgio-2\.0|libdbus-1|libsystemd|libgst.*|liborc-0\.4|libpulse.*|libasound|libffi|libpcre2-8|libmount|libblkid|libselinux|libuuid|liblzma|libzstd|liblz4|libcap|libgcrypt|libgpg-error|libbsd|libmd)\.so'
 elves=("$tree/Pimbaro" "$tree/setup/SetupWindow")
 while IFS= read -r -d '' so; do elves+=("$so"); done < <(find "$tree/plugins" -name '*.so' -print0)
 declare -A seen=()
