@@ -1,30 +1,24 @@
 #!/bin/sh
-# Installs PACKAGE from the .deb files in FOLDER with apt-get, without a
-# network: the folder holds the package and everything it needs that a Debian
-# 12 system may lack. Runs as root.
+# Installs PACKAGE with apt-get from the package folder FOLDER of the disc
+# (a flat repository: the .deb files and their Packages index), without a
+# network: apt sees the disc as its only source, picks what the system lacks
+# from it and leaves what is installed as it is. Runs as root.
 #   install-from-disc.sh FOLDER PACKAGE [STEP TOTAL]
 # Lines "@@ STEP TOTAL TEXT" report the progress.
 set -eu
-folder=$1 package=$2 step=${3:-1} total=${4:-2}
+folder=$(cd "$1" && pwd) package=$2 step=${3:-1} total=${4:-2}
 export DEBIAN_FRONTEND=noninteractive
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/parts" "$work/lists/partial"
+echo "deb [trusted=yes] file:$folder ./" > "$work/sources.list"
+apt() {
+  apt-get -o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts="$work/parts" \
+    -o Dir::State::Lists="$work/lists" -o APT::Sandbox::User=root "$@"
+}
 echo "@@ $step $total Paketler denetleniyor"
-# Only packages the system does not have yet: an installed one, even of
-# another version, stays as it is.
-set --
-new_deps=
-for deb in "$folder"/*.deb; do
-  name=$(dpkg-deb -f "$deb" Package)
-  if [ "$name" = "$package" ]; then
-    set -- "$@" "$deb"
-  elif ! dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed'; then
-    set -- "$@" "$deb"
-    new_deps="$new_deps $name"
-  fi
-done
-[ $# -gt 0 ] || { echo "No package $package in $folder" >&2; exit 1; }
-echo "@@ $((step + 1)) $total Paketler kuruluyor ($# paket)"
-apt-get install -y --no-install-recommends \
-  -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold "$@"
-# What came only as a dependency may go again with the package.
-[ -z "$new_deps" ] || apt-mark auto $new_deps >/dev/null
+apt update
+echo "@@ $((step + 1)) $total Paketler kuruluyor"
+apt install -y --no-install-recommends \
+  -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold "$package"
 echo "$package $(dpkg-query -W -f='${Version}' "$package") kuruldu."

@@ -12,7 +12,7 @@ test=(desktop-file-utils appstream locales openbox x11-utils xvfb xauth x11-xser
 bench=(libbenchmark-dev firebird3.0-server python3)
 # The Debian package, the disc image, the install check in a clean system.
 package=(debhelper dpkg-dev lintian desktop-file-utils appstream)
-disc=(xorriso patchelf qt6-base-dev-tools)
+disc=(xorriso patchelf qt6-base-dev-tools dpkg-dev)
 check=(debootstrap xorriso imagemagick iproute2 util-linux lintian desktop-file-utils appstream)
 
 want=()

@@ -86,6 +86,10 @@ program_deps=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/|.*//; s/(.*//;
 fetch "$tree/packages/program" $program_deps
 install -m 0644 "$deb" "$tree/packages/program/"
 fetch "$tree/packages/database-server" firebird3.0-server
+# Each folder is a flat repository that apt reads from the disc.
+for folder in "$tree"/packages/*/; do
+  (cd "$folder" && dpkg-scanpackages -m . /dev/null > Packages 2>/dev/null)
+done
 
 xorriso -as mkisofs -quiet -R -J -joliet-long -V SARKOVA -o "$iso" "$tree"
 echo "$iso ($(du -h "$iso" | cut -f1))"
