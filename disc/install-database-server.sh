@@ -16,6 +16,12 @@ quoted=$(printf '%s' "$password" | sed "s/'/''/g")
 
 "$disc/setup/install-from-disc.sh" "$disc/packages/database-server" firebird3.0-server 1 6
 
+# The embedded engine's work below keeps its lock files apart from the
+# server's, so that none of them is left owned by root where the server looks.
+lock=$(mktemp -d)
+trap 'rm -rf "$lock"' EXIT
+export FIREBIRD_LOCK="$lock"
+
 echo "@@ 3 6 Veritabanı sunucusu durduruluyor"
 service firebird3.0 stop >/dev/null 2>&1 || true
 
@@ -39,12 +45,13 @@ if [ -f /etc/firebird/3.0/SYSDBA.password ]; then
 fi
 
 echo "@@ 6 6 Veritabanı sunucusu başlatılıyor"
+unset FIREBIRD_LOCK
 service firebird3.0 start
 tries=0
 until printf "CONNECT 'localhost:%s' USER 'SYSDBA' PASSWORD '%s';\nSELECT COUNT(*) FROM RDB\$PROCEDURES WHERE RDB\$PROCEDURE_NAME = 'STOK_KAMU_GRUP_FIYAT';\n" \
-        "$database" "$quoted" | isql-fb -q -bail >/dev/null 2>&1; do
+        "$database" "$quoted" | timeout 20 isql-fb -q -bail >/dev/null 2>&1; do
   tries=$((tries + 1))
-  if [ $tries -ge 60 ]; then
+  if [ $tries -ge 10 ]; then
     echo "The server does not answer on localhost." >&2
     exit 1
   fi
