@@ -79,6 +79,8 @@ offline chroot "$sys" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=
 in_sys dpkg-query -W tervalin
 
 step "IBWin32Setup.EXE SARKOVDB installs the database server, offline"
+# A failure here is reported at the end; the program's checks still run.
+failed=()
 offline sh -c '
   sys=$1
   printf "%s\n" "Ecz4ne'"'"'Şifre" | chroot "$sys" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
@@ -89,8 +91,8 @@ offline sh -c '
     chroot "$sys" isql-fb -q -bail | grep -q STOK_KAMU_GRUP_FIYAT
   rc=$?
   chroot "$sys" service firebird3.0 stop >/dev/null 2>&1 || true
-  exit $rc' check "$sys"
-echo "server database answers with the new password"
+  exit $rc' check "$sys" && echo "server database answers with the new password" ||
+  failed+=("database server setup")
 
 step "An ordinary user: demo database and the installed program"
 in_sys useradd -m -s /bin/bash eczaci
@@ -128,4 +130,5 @@ in_sys lintian --info "/tmp/$(basename "$deb")" | tee "$build/check/lintian.txt"
 in_sys sh -c 'lintian /tmp/*.deb | grep "^E:"' && exit 1
 in_sys desktop-file-validate /usr/share/applications/tervalin.desktop
 in_sys appstreamcli validate --no-net /usr/share/metainfo/com.sarkova.Tervalin.metainfo.xml
+if [[ ${#failed[@]} -gt 0 ]]; then step "FAILED: ${failed[*]}"; exit 1; fi
 step "All checks passed"
