@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QLatin1String(settings::kApplication));
     TApplication::setTitle(QStringLiteral("Tervalin Fiyat Kontrolü"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tervalin"));
     db::prepareClientLibrary();
 
     // A logout, Ctrl+C or a closed terminal ends the program as a close does.

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running or testing needs.
-#   install-deps.sh build|run|test|bench ...
+#   install-deps.sh build|run|test|bench|package|disc|check ...
 # Runs apt-get only when a package is missing; uses sudo when not root.
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev libgl-dev
        firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils libx11-dev fonts-liberation2)
 run=(xauth xdg-utils qt6-translations-l10n)
-test=(locales openbox x11-utils xvfb xauth x11-xserver-utils xdotool poppler-utils dbus dbus-x11 gnome-keyring libsecret-tools firebird3.0-server
-      procps pulseaudio pulseaudio-utils cups-daemon cups-client cups-filters qt6-translations-l10n at-spi2-core)
+test=(desktop-file-utils appstream locales openbox x11-utils xvfb xauth x11-xserver-utils xdotool poppler-utils dbus dbus-x11
+      gnome-keyring libsecret-tools firebird3.0-server procps pulseaudio pulseaudio-utils cups-daemon cups-client
+      cups-filters qt6-translations-l10n at-spi2-core)
 bench=(libbenchmark-dev firebird3.0-server python3 python3-matplotlib)
+# The Debian package, the disc image, the install check in a clean system.
+package=(debhelper dpkg-dev lintian desktop-file-utils appstream)
+disc=(xorriso patchelf qt6-base-dev-tools dpkg-dev)
+check=(debootstrap xorriso imagemagick iproute2 util-linux lintian desktop-file-utils appstream)
 
 want=()
 for group in "$@"; do
@@ -18,6 +23,9 @@ for group in "$@"; do
     run) want+=("${build[@]}" "${run[@]}") ;;
     test) want+=("${build[@]}" "${test[@]}") ;;
     bench) want+=("${build[@]}" "${bench[@]}") ;;
+    package) want+=("${build[@]}" "${package[@]}") ;;
+    disc) want+=("${build[@]}" "${disc[@]}") ;;
+    check) want+=("${check[@]}") ;;
     *) echo "install-deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

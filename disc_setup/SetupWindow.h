@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace sarkova::setup {
+
+// What one setup does: its title, the script that runs as administrator with
+// its arguments, and whether the database password is asked for first.
+struct SetupTask {
+    QString title;
+    QString script;
+    QStringList arguments;
+    bool asksPassword = false;
+};
+
+// Shows the progress and the result of a setup script. The script writes
+// lines "@@ STEP TOTAL TEXT" for its progress; every other line goes to the
+// log. The password, when there is one, reaches the script on its standard
+// input only, and after success goes to the keyring.
+class SetupWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    SetupWindow(SetupTask task, bool unattended, QWidget* parent = nullptr);
+
+    // Starts the script; false when the user gave up at the password.
+    bool start(const QString& password);
+    int exitCode() const { return m_exitCode; }
+
+signals:
+    void finished(int exitCode);
+
+private:
+    void readOutput();
+    void done(int exitCode, QProcess::ExitStatus status);
+    void showLine(const QString& line);
+    void showResult(bool ok, const QString& text);
+
+    SetupTask m_task;
+    bool m_unattended;
+    QString m_password;
+    QByteArray m_pending;
+    QProcess m_process;
+    QLabel* m_status;
+    QProgressBar* m_progress;
+    QPlainTextEdit* m_log;
+    QLabel* m_result;
+    QPushButton* m_close;
+    int m_exitCode = -1;
+};
+
+// Asks the database administrator's new password twice; empty when the user
+// cancels.
+QString askPassword(QWidget* parent);
+
+} // namespace sarkova::setup

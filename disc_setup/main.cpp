@@ -1,0 +1,61 @@
+// The setup window of the installation disc:
+//   SetupWindow [--password] TITLE SCRIPT [ARGUMENT...]
+// runs SCRIPT with administrator rights and shows its progress and result.
+// With --password it first asks for the database administrator's password.
+// SARKOVA_SETUP_UNATTENDED=1 (for the install checks only) asks nothing: the
+// password is the first line of standard input, the log goes to standard
+// output, and the exit status is the result.
+#include "SetupWindow.h"
+
+#include <QApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace sarkova::setup;
+
+int main(int argc, char** argv)
+{
+    const bool unattended = qEnvironmentVariable("SARKOVA_SETUP_UNATTENDED") == QLatin1String("1");
+    if (unattended && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    SetupTask task;
+    if (!args.isEmpty() && args.first() == QLatin1String("--password")) {
+        task.asksPassword = true;
+        args.removeFirst();
+    }
+    if (args.size() < 2) {
+        std::fputs("usage: SetupWindow [--password] TITLE SCRIPT [ARGUMENT...]\n", stderr);
+        return 2;
+    }
+    task.title = args.takeFirst();
+    task.script = args.takeFirst();
+    task.arguments = args;
+
+    QString password;
+    if (task.asksPassword) {
+        if (unattended) {
+            QTextStream in(stdin);
+            password = in.readLine();
+        } else {
+            password = askPassword(nullptr);
+        }
+        if (password.isEmpty()) {
+            std::fputs("No password given: nothing was installed.\n", stderr);
+            return 1;
+        }
+    }
+    SetupWindow window(task, unattended);
+    QObject::connect(&window, &SetupWindow::finished, &app, [&](int code) {
+        if (unattended)
+            app.exit(code);
+    });
+    if (!unattended)
+        window.show();
+    window.start(password);
+    password.clear();
+    return app.exec();
+}
