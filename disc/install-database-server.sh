@@ -46,6 +46,10 @@ fi
 
 echo "@@ 6 6 Veritabanı sunucusu başlatılıyor"
 unset FIREBIRD_LOCK
+# The server's lock folder is made at boot by systemd-tmpfiles; a system that
+# has not booted since (or has no systemd) lacks it, and the server then takes
+# connections it cannot serve.
+install -d -o firebird -g firebird -m 0770 /tmp/firebird
 service firebird3.0 start
 tries=0
 until printf "CONNECT 'localhost:%s' USER 'SYSDBA' PASSWORD '%s';\nSELECT COUNT(*) FROM RDB\$PROCEDURES WHERE RDB\$PROCEDURE_NAME = 'STOK_KAMU_GRUP_FIYAT';\n" \
