@@ -29,6 +29,22 @@ public:
     static void handleException(std::exception_ptr error);
 };
 
+// A slot whose errors reach the error box where it runs. Used for handlers
+// started from inside the toolkit's own code (actions, shortcuts), whose
+// frames are not built to pass an exception on: one thrown through them
+// skips their clean-up.
+template <typename Handler>
+auto reportingErrors(Handler handler)
+{
+    return [handler = std::move(handler)] {
+        try {
+            handler();
+        } catch (...) {
+            TApplication::handleException(std::current_exception());
+        }
+    };
+}
+
 // Message boxes go through here so that tests can record them instead of
 // waiting for a click.
 namespace dialogs {

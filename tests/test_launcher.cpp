@@ -349,6 +349,9 @@ void TestLauncher::hoverSoundFile()
 
     std::unique_ptr<TFormPimbaro> form;
     if (kind == QLatin1String("no memory")) {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("AddressSanitizer needs the address space that this case takes away");
+#endif
         form = std::make_unique<TFormPimbaro>(m_disc + QStringLiteral("/Pimbaro"));
         {
             AddressSpaceLimit limit(16 * 1024 * 1024);

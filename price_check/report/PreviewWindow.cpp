@@ -375,18 +375,18 @@ PreviewWindow::PreviewWindow(PreparedReport report, std::function<PreparedReport
     m_findNext = new QAction(this);
     m_findNext->setShortcut(QKeySequence(Qt::Key_F3));
     addAction(m_findNext);
-    connect(m_findNext, &QAction::triggered, this, &PreviewWindow::findAgain);
+    connect(m_findNext, &QAction::triggered, this, reportingErrors([this] { findAgain(); }));
 
     // Printing and page setup need an installed printer.
     const bool printers = !QPrinterInfo::availablePrinters().isEmpty();
     m_print->setEnabled(printers);
     m_pageSetup->setEnabled(printers);
-    connect(m_print, &QAction::triggered, this, &PreviewWindow::print);
-    connect(m_open, &QAction::triggered, this, &PreviewWindow::openFile);
-    connect(m_save, &QAction::triggered, this, &PreviewWindow::saveFile);
-    connect(m_mail, &QAction::triggered, this, &PreviewWindow::mailReport);
-    connect(m_pageSetup, &QAction::triggered, this, &PreviewWindow::pageSetup);
-    connect(m_find, &QAction::triggered, this, &PreviewWindow::find);
+    connect(m_print, &QAction::triggered, this, reportingErrors([this] { print(); }));
+    connect(m_open, &QAction::triggered, this, reportingErrors([this] { openFile(); }));
+    connect(m_save, &QAction::triggered, this, reportingErrors([this] { saveFile(); }));
+    connect(m_mail, &QAction::triggered, this, reportingErrors([this] { mailReport(); }));
+    connect(m_pageSetup, &QAction::triggered, this, reportingErrors([this] { pageSetup(); }));
+    connect(m_find, &QAction::triggered, this, reportingErrors([this] { find(); }));
     connect(m_close, &QAction::triggered, this, &QDialog::reject);
 
     m_view->setReport(&m_report);
