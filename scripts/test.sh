@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test (CTest). GUI tests use Qt's offscreen
-# platform; the Caps Lock and server tests start their own X server, keyring
-# and Firebird server and stop them again.
+# Builds everything and runs every test (CTest) under the Turkish locale.
+# Logic-level GUI tests use Qt's offscreen platform; the desktop tests start
+# their own X server with a window manager, the server tests their own
+# Firebird server and keyring, the print tests their own CUPS, and stop them
+# again.
 #
 # Then the same suite again on a second build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/, or $BUILD_DIR-asan): a memory or
