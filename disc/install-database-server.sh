@@ -11,6 +11,11 @@ database=$data/KORV_TERVALIN.FDB
 security=/var/lib/firebird/3.0/system/security3.fdb
 IFS= read -r password || true
 [ -n "$password" ] || { echo "No password given." >&2; exit 1; }
+# The server refuses a login whose password holds characters beyond ASCII,
+# although it lets one be set: such a password would lock the user out.
+case "$password" in
+  *[!\ -~]*) echo "The password may hold only ASCII letters, digits and signs." >&2; exit 1 ;;
+esac
 # In the statements below a quote is written twice.
 quoted=$(printf '%s' "$password" | sed "s/'/''/g")
 

@@ -3,6 +3,8 @@
 #include "core/Settings.h"
 #include "platform/Keyring.h"
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -56,6 +58,12 @@ QString askPassword(QWidget* parent)
             warning->setText(QStringLiteral("Şifre boş olamaz."));
         else if (first->text() != second->text())
             warning->setText(QStringLiteral("İki şifre aynı değil."));
+        else if (std::any_of(first->text().cbegin(), first->text().cend(),
+                             [](QChar c) { return c.unicode() < 0x20 || c.unicode() > 0x7E; }))
+            // The server refuses a login whose password holds letters beyond
+            // ASCII, although it lets one be set.
+            warning->setText(QStringLiteral("Şifrede Türkçe harfler (ç, ğ, ı, İ, ö, ş, ü) kullanılamaz; "
+                                            "İngilizce harfler, rakamlar ve işaretler kullanın."));
         else
             dialog.accept();
     });

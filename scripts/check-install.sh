@@ -83,10 +83,10 @@ step "IBWin32Setup.EXE SARKOVDB installs the database server, offline"
 failed=()
 offline sh -c '
   sys=$1
-  printf "%s\n" "Ecz4ne'"'"'Şifre" | chroot "$sys" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+  printf "%s\n" "Ecz4ne'"'"'Sifre!" | chroot "$sys" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     SARKOVA_SETUP_UNATTENDED=1 /media/disc/IbWin32Setup/IBWin32Setup.EXE SARKOVDB
   # The server answers with the new password and holds the price procedure.
-  printf "%s\n" "CONNECT '"'"'localhost:/var/lib/firebird/3.0/data/KORV_TERVALIN.FDB'"'"' USER '"'"'SYSDBA'"'"' PASSWORD '"'"'Ecz4ne'"''"'Şifre'"'"';" \
+  printf "%s\n" "CONNECT '"'"'localhost:/var/lib/firebird/3.0/data/KORV_TERVALIN.FDB'"'"' USER '"'"'SYSDBA'"'"' PASSWORD '"'"'Ecz4ne'"''"'Sifre!'"'"';" \
     "SELECT RDB\$PROCEDURE_NAME FROM RDB\$PROCEDURES WHERE RDB\$PROCEDURE_NAME = '"'"'STOK_KAMU_GRUP_FIYAT'"'"';" |
     chroot "$sys" isql-fb -q -bail | grep -q STOK_KAMU_GRUP_FIYAT
   rc=$?
