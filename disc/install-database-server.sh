@@ -57,8 +57,11 @@ unset FIREBIRD_LOCK
 install -d -o firebird -g firebird -m 0770 /tmp/firebird
 service firebird3.0 start
 tries=0
-until printf "CONNECT 'localhost:%s' USER 'SYSDBA' PASSWORD '%s';\nSELECT COUNT(*) FROM RDB\$PROCEDURES WHERE RDB\$PROCEDURE_NAME = 'STOK_KAMU_GRUP_FIYAT';\n" \
-        "$database" "$quoted" | timeout 20 isql-fb -q -bail >/dev/null 2>&1; do
+# isql's own CONNECT statement does not read a doubled quote in a password;
+# the password reaches it through its environment instead (readable by root
+# only), never on a command line.
+until echo "SELECT COUNT(*) FROM RDB\$PROCEDURES WHERE RDB\$PROCEDURE_NAME = 'STOK_KAMU_GRUP_FIYAT';" |
+        ISC_USER=SYSDBA ISC_PASSWORD=$password timeout 20 isql-fb -q -bail "localhost:$database" >/dev/null 2>&1; do
   tries=$((tries + 1))
   if [ $tries -ge 10 ]; then
     echo "The server does not answer on localhost." >&2

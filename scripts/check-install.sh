@@ -86,9 +86,9 @@ offline sh -c '
   printf "%s\n" "Ecz4ne'"'"'Sifre!" | chroot "$sys" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     SARKOVA_SETUP_UNATTENDED=1 /media/disc/IbWin32Setup/IBWin32Setup.EXE SARKOVDB
   # The server answers with the new password and holds the price procedure.
-  printf "%s\n" "CONNECT '"'"'localhost:/var/lib/firebird/3.0/data/KORV_TERVALIN.FDB'"'"' USER '"'"'SYSDBA'"'"' PASSWORD '"'"'Ecz4ne'"''"'Sifre!'"'"';" \
-    "SELECT RDB\$PROCEDURE_NAME FROM RDB\$PROCEDURES WHERE RDB\$PROCEDURE_NAME = '"'"'STOK_KAMU_GRUP_FIYAT'"'"';" |
-    chroot "$sys" isql-fb -q -bail | grep -q STOK_KAMU_GRUP_FIYAT
+  printf "%s\n" "SELECT RDB\$PROCEDURE_NAME FROM RDB\$PROCEDURES WHERE RDB\$PROCEDURE_NAME = '"'"'STOK_KAMU_GRUP_FIYAT'"'"';" |
+    chroot "$sys" env ISC_USER=SYSDBA "ISC_PASSWORD=Ecz4ne'"'"'Sifre!" isql-fb -q -bail \
+      localhost:/var/lib/firebird/3.0/data/KORV_TERVALIN.FDB | grep -q STOK_KAMU_GRUP_FIYAT
   rc=$?
   chroot "$sys" service firebird3.0 stop >/dev/null 2>&1 || true
   exit $rc' check "$sys" && echo "server database answers with the new password" ||
