@@ -114,8 +114,8 @@ as_user sh -c '
   xdotool type --delay 30 8699514010026; xdotool key Return
   sleep 3
   cp '"$fb"'/Xvfb_screen0 '"$fb"'/after.xwd
-  kill $app; sleep 1; kill $wm $x' || true
-umount "$sys$fb"
+  kill $app; wait $app; kill $wm $x; wait $wm $x' || true
+umount "$sys$fb" 2>/dev/null || umount -l "$sys$fb"
 red() { convert "xwd:$1" -fx '(r>0.85 && g<0.2 && b<0.2) ? 1 : 0' -format '%[fx:mean*w*h]' info:; }
 before=$(red "$fb/before.xwd"); after=$(red "$fb/after.xwd")
 convert "xwd:$fb/after.xwd" "$build/check/tervalin-installed.png"
