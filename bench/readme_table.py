@@ -3,8 +3,12 @@ draws the chart and rewrites the figures in README.md between the bench
 markers. Exits with 1 when a target is missed (README and chart are written
 anyway).
 
-  readme_table.py --readme README.md --chart PNG --load LOAD.txt --repetitions N
+  readme_table.py --readme README.md --chart PNG --load LOAD.txt --repetitions N --runs K
                   SIZE:RESULTS.json:SECONDS_TO_MAKE ...
+
+One SIZE:RESULTS argument a run: a size given K times has K runs. A run's
+figure is the median of its repetitions; the summary gives the median of the
+runs and the largest deviation of one run from it.
 """
 import argparse, json, os, platform, re, statistics, subprocess, sys
 
@@ -13,10 +17,11 @@ ap.add_argument('--readme', required=True)
 ap.add_argument('--chart', required=True)
 ap.add_argument('--load')
 ap.add_argument('--repetitions', type=int, required=True)
+ap.add_argument('--runs', type=int, default=1)
 ap.add_argument('runs', nargs='+')
 args = ap.parse_args()
 
-runs = {}  # products -> {'reps': {name: [run, ...]}, 'made': seconds}
+runs = {}  # products -> {'runs': [{name: [repetition, ...]}, ...], 'made': seconds}
 for spec in args.runs:
     size, path, made = spec.split(':')
     reps = {}
@@ -25,18 +30,28 @@ for spec in args.runs:
             # "scan/10/iterations:200/manual_time" is "scan/10" here
             name = re.sub(r'/(iterations|manual_time|min_time|real_time)[^/]*', '', b['run_name'])
             reps.setdefault(name, []).append(b)
-    runs[int(size)] = {'reps': reps, 'made': float(made)}
+    entry = runs.setdefault(int(size), {'runs': [], 'made': float(made)})
+    entry['runs'].append(reps)
 sizes = sorted(runs)
+run_count = min(len(runs[s]['runs']) for s in sizes)
 
 
 def counter(size, name, key):
-    """Median over the repetitions and the largest deviation from it (a fraction)."""
-    values = [b[key] for b in runs[size]['reps'].get(name, [])]
+    """The median of the runs' figures (each the median of its repetitions) and
+    the largest deviation of one run from it, as a fraction."""
+    values = []
+    for reps in runs[size]['runs']:
+        per_rep = [b[key] for b in reps.get(name, []) if key in b]
+        if per_rep:
+            values.append(statistics.median(per_rep))
     if not values:
         return None, None
     m = statistics.median(values)
     spread = max(abs(v - m) for v in values) / m if m else 0.0
     return m, spread
+
+
+spreads = []  # (what, spread) of every ratio, to say how well the runs agree
 
 
 def ms(us):
@@ -60,6 +75,7 @@ def paired_row(what, name, target, limit):
             cells.append('')
             continue
         cells.append(f"{ms(p)} / {ms(b)} = **{r:.2f}** ±{spread * 100:.0f} %")
+        spreads.append((f"{what} at {n(s)} products", spread))
         if limit is not None:
             checks.append((f"{what} at {n(s)} products: {r:.2f} ≤ {limit}", r <= limit))
     return f"| {what} | " + ' | '.join(cells) + f" | {target} |"
@@ -108,7 +124,7 @@ if 100000 in runs:
         v, spread = counter(100000, name, 'real_time')
         if v is None:
             return
-        unit = runs[100000]['reps'][name][0]['time_unit']
+        unit = runs[100000]['runs'][0][name][0]['time_unit']
         scale = {'ns': 1e-3, 'us': 1.0, 'ms': 1e3, 's': 1e6}[unit]
         extras.append(f"| {what} | {ms(v * scale)} ±{spread * 100:.0f} % | {target} |")
     plain("type-ahead key, late name", "type_ahead/late_name", "< 2 ms")
@@ -154,13 +170,23 @@ except Exception:
 cores = subprocess.run(['nproc'], capture_output=True, text=True).stdout.strip()
 load_avg = os.getloadavg()[0]
 chart = os.path.relpath(args.chart, os.path.dirname(os.path.abspath(args.readme)))
+worst = max(spreads, key=lambda x: x[1]) if spreads else None
+if worst is None or run_count < 2:
+    agreement = "With one run there is no spread between runs."
+else:
+    agreement = (f"The {run_count} runs agree within ±{worst[1] * 100:.0f} % on every ratio "
+                 f"(the widest: {worst[0]}).")
+    checks.append((f"the {run_count} runs agree within ±10 % on every ratio: ±{worst[1] * 100:.0f} % "
+                   f"at most ({worst[0]})", worst[1] <= 0.10))
 missed = [w for w, ok in checks if not ok]
 text = [
     f"Measured by `bash scripts/bench.sh` on {cpu or platform.machine()}, {cores} cores, load average "
-    f"{load_avg:.1f} at the end; embedded engine. Each figure is the median of {args.repetitions} repetitions "
-    "run interleaved with the other benchmarks; within a repetition the program and its baseline run "
-    "alternately, iteration by iteration, and each gives the median of its iterations. ± is the largest "
-    "deviation of one repetition from that median.",
+    f"{load_avg:.1f} at the end; embedded engine. The command ran the benchmarks {run_count} times, each "
+    f"time as a new process for each size, with {args.repetitions} repetitions in each run, interleaved "
+    "with the other benchmarks; within a repetition the program and its baseline run alternately, iteration by "
+    "iteration, and each gives the median of its iterations. A run's figure is the median of its "
+    "repetitions; the table gives the median of the runs, and ± is the largest deviation of one run from "
+    "it. " + agreement,
     "",
     "| what (program / client library alone = ratio) | " + ' | '.join(f"{n(s)} products" for s in sizes) +
     " | target |",

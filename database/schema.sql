@@ -16,11 +16,18 @@ CREATE TABLE STOK (
   REFERANS    SMALLINT DEFAULT 1 NOT NULL,  /* 1: active and in the reference price calculation */
   SABITODEME  NUMERIC(15,2),         /* amount the insurer pays by contract, before the pharmacist's
                                         discount; overrides the band rule when set */
-  CONSTRAINT PK_STOK PRIMARY KEY (SKOD)
+  /* The key's index is descending on purpose. The barcode lookup is ordered
+     by SKOD; over an ascending index the optimizer walks the whole index in
+     order, a pass over every product on every scan. Over a descending one it
+     takes the rows from the barcode indexes and sorts those few. */
+  CONSTRAINT PK_STOK PRIMARY KEY (SKOD) USING DESCENDING INDEX PK_STOK
 );
 
 CREATE INDEX STOK_BARKOD1 ON STOK (BARKOD1);
 CREATE INDEX STOK_BARKOD2 ON STOK (BARKOD2);
 CREATE INDEX STOK_GRUPKOD ON STOK (GRUPKOD);
-CREATE INDEX STOK_STOKADI ON STOK (STOKADI);
+/* No index on STOKADI: the product list is read whole in name order, and over
+   an index the engine would fetch the rows in index order, one data page
+   after another at random; reading the table straight and sorting it is
+   several times faster once the table outgrows the page cache. */
 COMMIT;

@@ -4,14 +4,16 @@
 # generator, runs every benchmark beside the client library's own fetch, then
 # the load check on a private server (BENCH_LOAD=0 leaves it out); checks the
 # targets, draws the chart and writes the figures into README.md. Exits with 1
-# when a target is missed.
-#   BENCH_SIZES="10000 30000" BENCH_REPETITIONS=3 bash scripts/bench.sh
+# when a target is missed. The benchmarks run BENCH_RUNS times (3 unless
+# told otherwise), BENCH_REPETITIONS (5) repetitions a run.
+#   BENCH_SIZES="10000 30000" BENCH_RUNS=1 BENCH_REPETITIONS=3 bash scripts/bench.sh
 # Works under any locale: the Firebird tools and server get a neutral
 # character type from the scripts that start them, the programs set their own.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 sizes=${BENCH_SIZES:-10000 100000 1000000}
 repetitions=${BENCH_REPETITIONS:-5}
+bench_runs=${BENCH_RUNS:-3}
 "$root/scripts/install-deps.sh" bench
 BUILD_DIR=${BUILD_DIR:-$root/build} "$root/scripts/build.sh" -DSARKOVA_BENCHMARKS=ON
 build=${BUILD_DIR:-$root/build}
@@ -21,7 +23,11 @@ mkdir -p "$work/lock"
 # program using Firebird on the machine can hold up or slow the runs.
 export FIREBIRD_LOCK=$work/lock
 
+# Each run of the benchmarks is a new process for each size, the sizes taken
+# in turn, so that a passing slowdown of the machine touches one run only;
+# the summary gives the median of the runs and how far they lie apart.
 runs=()
+made=()
 for n in $sizes; do
   if (( n < 1000 )); then echo "bench.sh: a size of at least 1000 products" >&2; exit 2; fi
   # bench_data.sql makes 100 000 products: 99 390 by the generator, then 610
@@ -33,15 +39,24 @@ for n in $sizes; do
   "$root/database/create-database.sh" --force "$db" "$data" >/dev/null
   made_ms=$(( ($(date +%s%N) - start) / 1000000 ))
   echo "database of $n products made in $(( made_ms / 1000 )).$(( made_ms % 1000 / 100 )) s"
-  # The size-independent benchmarks run at 100 000 products only.
-  filter='^(scan|product_list|start_up|memory)'
-  (( n == 100000 )) && filter='.'
-  "$build/bench/bench_tervalin" "$db" --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" \
-    --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
-    --benchmark_out="$work/results-$n.json" --benchmark_out_format=json \
-    2> >(grep -v 'plugin does not support' >&2)
-  rm -f "$db"
-  runs+=("$n:$work/results-$n.json:$(( made_ms / 1000 )).$(printf '%03d' $(( made_ms % 1000 )))")
+  made+=("$(( made_ms / 1000 )).$(printf '%03d' $(( made_ms % 1000 )))")
+done
+trap 'for n in $sizes; do rm -f "$work/products-$n.fdb"; done' EXIT
+for (( run = 1; run <= bench_runs; run++ )); do
+  i=0
+  for n in $sizes; do
+    echo "run $run of $bench_runs, $n products"
+    # The size-independent benchmarks run at 100 000 products only.
+    filter='^(scan|product_list|start_up|memory)'
+    (( n == 100000 )) && filter='.'
+    out=$work/results-$n-run$run.json
+    "$build/bench/bench_tervalin" "$work/products-$n.fdb" --benchmark_filter="$filter" \
+      --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+      --benchmark_display_aggregates_only=true --benchmark_out="$out" --benchmark_out_format=json \
+      2> >(grep -v 'plugin does not support' >&2)
+    runs+=("$n:$out:${made[$i]}")
+    i=$(( i + 1 ))
+  done
 done
 
 load=()
@@ -54,6 +69,6 @@ status=0
 python=/usr/bin/python3
 [[ -x $python ]] || python=python3
 "$python" "$root/bench/readme_table.py" --readme "$root/README.md" --chart "$root/bench/scaling.png" \
-  --repetitions "$repetitions" "${load[@]}" "${runs[@]}" || status=$?
+  --repetitions "$repetitions" --runs "$bench_runs" "${load[@]}" "${runs[@]}" || status=$?
 echo "README.md and bench/scaling.png updated"
 exit $status

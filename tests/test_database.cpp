@@ -24,6 +24,7 @@ class TestDatabase : public QObject
 private slots:
     void barcodeLookup_data();
     void barcodeLookup();
+    void oneQueryFollowsEveryBinding();
     void barcodeIsNeverSql_data();
     void barcodeIsNeverSql();
     void productListOrderAndText();
@@ -62,6 +63,42 @@ void TestDatabase::barcodeLookup()
     QCOMPARE(FindProductByBarcode(qgen, barcode), code);
     QVERIFY(qgen.isOpen());
     QCOMPARE(qgen.sql(), statements::barcodeLookup());
+}
+
+// One query opened again and again, as the window's queries are: each open
+// sends the value bound last, whatever its type and length before.
+void TestDatabase::oneQueryFollowsEveryBinding()
+{
+    db::Connection connection;
+    connection.setSettings(m_db.settings());
+    db::Query qgen(connection, QStringLiteral("QGEN"));
+    const struct
+    {
+        QString barcode;
+        int code;
+    } scans[] = {
+        {QStringLiteral("8699514010019"), 4}, {QStringLiteral("869951401001"), 0},
+        {QStringLiteral("8699"), 0}, {QString(), 0},
+        {QStringLiteral("8690514010036"), 2}, {QStringLiteral("8699000000059"), 5},
+    };
+    for (const auto& scan : scans)
+        QCOMPARE(FindProductByBarcode(qgen, scan.barcode), scan.code);
+
+    db::Query byCode(connection, QStringLiteral("Q"));
+    byCode.setSql(QStringLiteral("SELECT STOKADI FROM STOK WHERE SKOD = :SKOD"));
+    const QVariant values[] = {4, QStringLiteral("2"), QVariant(), qlonglong(5), QStringLiteral("4")};
+    const int rows[] = {1, 1, 0, 1, 1};
+    QString names[5];
+    for (int i = 0; i < 5; ++i) {
+        byCode.close();
+        byCode.setParam(QStringLiteral("SKOD"), values[i]);
+        byCode.open();
+        QCOMPARE(byCode.recordCount(), rows[i]);
+        if (rows[i])
+            names[i] = byCode.asString(0, 0);
+    }
+    QCOMPARE(names[4], names[0]);
+    QVERIFY(names[1] != names[0] && names[3] != names[0]);
 }
 
 void TestDatabase::barcodeIsNeverSql_data()

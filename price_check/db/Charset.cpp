@@ -1,5 +1,7 @@
 #include "Charset.h"
 
+#include <algorithm>
+
 #include <iconv.h>
 
 #include <QByteArray>
@@ -92,6 +94,15 @@ QByteArray iconvName(const QString& firebirdName)
 
 bool canCarry(const QString& text, const QString& charsetName)
 {
+    // Plain ASCII, such as every barcode, travels unchanged in the Windows,
+    // ISO and DOS code pages; only other text needs the converter.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        const QString name = charsetName.trimmed();
+        for (const char* prefix : {"WIN", "ISO8859_", "DOS"})
+            if (name.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
+                return true;
+    }
     const QByteArray target = iconvName(charsetName);
     if (target.isEmpty())
         return true;

@@ -97,6 +97,10 @@ bool writeIfChanged(const QString& path, const QByteArray& content)
 // configuration folder of the program's own: the installed configuration
 // included, the mode added, every other file the installed one. The character
 // set module must be a real file there; links to the rest are enough.
+// In the shared mode every attachment has a page cache of its own, 256 pages
+// unless told otherwise; the program keeps the 2048 that the default mode
+// gives a database, or reading a large product list goes back to the disk
+// for most of its pages.
 void useSharedEngineMode()
 {
     const QString root = systemRoot();
@@ -121,7 +125,7 @@ void useSharedEngineMode()
             return;
     }
     const QByteArray conf = "include " + QFile::encodeName(QDir(root).canonicalPath()) +
-                            "/firebird.conf\nServerMode = SuperClassic\n";
+                            "/firebird.conf\nServerMode = SuperClassic\nDefaultDbCachePages = 2048\n";
     if (!writeIfChanged(own + QStringLiteral("/firebird.conf"), conf))
         return;
     qputenv("FIREBIRD", QFile::encodeName(own));

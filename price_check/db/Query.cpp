@@ -57,6 +57,60 @@ double pow10(int scale)
 
 } // namespace
 
+namespace {
+
+// How a parameter travels: its SQL type and length in the input message.
+struct ParamShape
+{
+    unsigned type = 0; // 0: null, the declared type stays
+    unsigned length = 0;
+    bool operator==(const ParamShape&) const = default;
+};
+
+ParamShape shapeOf(const QVariant& v, const QByteArray& text)
+{
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: return {};
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort: return {SQL_LONG + 1, 4};
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long: return {SQL_INT64 + 1, 8};
+    case QMetaType::Double:
+    case QMetaType::Float: return {SQL_DOUBLE + 1, 8};
+    case QMetaType::QDate: return {SQL_TYPE_DATE + 1, 4};
+    default: return {SQL_VARYING + 1, unsigned(std::max<qsizetype>(text.size(), 1))};
+    }
+}
+
+} // namespace
+
+// What a prepared statement's messages look like, read from the client
+// library once a statement rather than on every open.
+struct Query::Messages
+{
+    struct Layout
+    {
+        unsigned type, offset, nullOffset, length;
+    };
+    ~Messages()
+    {
+        if (out)
+            out->release();
+        if (in)
+            in->release();
+    }
+    IMessageMetadata* out = nullptr;
+    std::vector<Layout> layout;
+    std::vector<Column> shape; // every column's name and type, no rows
+    std::size_t outLength = 0;
+    // The input message last built, for parameters of these shapes.
+    IMessageMetadata* in = nullptr;
+    std::vector<ParamShape> inShapes;
+};
+
 Query::Query(Connection& connection, QString name, QObject* parent)
     : QObject(parent), m_connection(connection), m_name(std::move(name))
 {
@@ -103,6 +157,7 @@ void Query::setFirstParam(const QVariant& value)
 
 void Query::releaseStatement() noexcept
 {
+    m_messages.reset();
     if (!m_statement)
         return;
     if (m_statementGeneration == m_connection.generation() && m_connection.connected()) {
@@ -120,7 +175,7 @@ void Query::releaseStatement() noexcept
 
 void Query::prepare()
 {
-    if (m_statement && m_statementGeneration == m_connection.generation())
+    if (m_statement && m_messages && m_statementGeneration == m_connection.generation())
         return;
     releaseStatement();
     ITransaction* tra = m_connection.transaction();
@@ -130,6 +185,7 @@ void Query::prepare()
     m_statement = m_connection.attachment()->prepare(&st, tra, 0, text.constData(), SQL_DIALECT_V6,
                                                      IStatement::PREPARE_PREFETCH_METADATA);
     m_statementGeneration = m_connection.generation();
+    describeOutput();
 }
 
 void Query::open()
@@ -158,113 +214,23 @@ void Query::open()
     emit currentRowChanged(m_current);
 }
 
-void Query::fetchAll()
+void Query::describeOutput()
 {
     StatusHolder h;
     ThrowStatusWrapper st(h.status);
-    ITransaction* tra = m_connection.transaction();
-
-    // Input message: every parameter travels in the type of its bound value and
-    // the server converts it, so text goes as UTF-8 and a character that the
-    // connection's character set cannot carry is refused by the server itself.
-    Released<IMessageMetadata> inMeta;
-    std::vector<unsigned char> inBuf;
-    std::vector<QByteArray> texts(m_params.size());
-    if (!m_params.empty()) {
-        Released<IMessageMetadata> declared{m_statement->getInputMetadata(&st)};
-        Released<IMetadataBuilder> builder{declared.p->getBuilder(&st)};
-        for (unsigned i = 0; i < m_params.size(); ++i) {
-            const QVariant& v = m_params[i];
-            switch (v.typeId()) {
-            case QMetaType::UnknownType:
-                break; // null: the declared type stays
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-                builder.p->setType(&st, i, SQL_LONG + 1);
-                builder.p->setLength(&st, i, 4);
-                builder.p->setScale(&st, i, 0);
-                break;
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Long:
-                builder.p->setType(&st, i, SQL_INT64 + 1);
-                builder.p->setLength(&st, i, 8);
-                builder.p->setScale(&st, i, 0);
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                builder.p->setType(&st, i, SQL_DOUBLE + 1);
-                builder.p->setLength(&st, i, 8);
-                builder.p->setScale(&st, i, 0);
-                break;
-            case QMetaType::QDate:
-                builder.p->setType(&st, i, SQL_TYPE_DATE + 1);
-                builder.p->setLength(&st, i, 4);
-                builder.p->setScale(&st, i, 0);
-                break;
-            default:
-                texts[i] = v.toString().toUtf8();
-                builder.p->setType(&st, i, SQL_VARYING + 1);
-                builder.p->setCharSet(&st, i, CsUtf8);
-                builder.p->setLength(&st, i, unsigned(std::max<qsizetype>(texts[i].size(), 1)));
-                builder.p->setScale(&st, i, 0);
-                break;
-            }
-        }
-        inMeta.p = builder.p->getMetadata(&st);
-        inBuf.assign(inMeta.p->getMessageLength(&st), 0);
-        for (unsigned i = 0; i < m_params.size(); ++i) {
-            unsigned char* data = inBuf.data() + inMeta.p->getOffset(&st, i);
-            const QVariant& v = m_params[i];
-            writeAt<short>(inBuf.data() + inMeta.p->getNullOffset(&st, i), v.isNull() ? -1 : 0);
-            if (v.isNull())
-                continue;
-            switch (v.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-                writeAt<ISC_LONG>(data, ISC_LONG(v.toInt()));
-                break;
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Long:
-                writeAt<ISC_INT64>(data, ISC_INT64(v.toLongLong()));
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                writeAt<double>(data, v.toDouble());
-                break;
-            case QMetaType::QDate:
-                writeAt<ISC_DATE>(data, ISC_DATE(v.toDate().toJulianDay() - kIscDateEpochJd));
-                break;
-            default:
-                writeAt<unsigned short>(data, (unsigned short)texts[i].size());
-                std::memcpy(data + 2, texts[i].constData(), size_t(texts[i].size()));
-                break;
-            }
-        }
-    }
-
-    Released<IMessageMetadata> outMeta{m_statement->getOutputMetadata(&st)};
-    const unsigned count = outMeta.p->getCount(&st);
-    struct Layout
-    {
-        unsigned type, offset, nullOffset, length;
-    };
-    std::vector<Layout> layout(count);
-    m_columns.assign(count, Column());
+    auto m = std::make_unique<Messages>();
+    m->out = m_statement->getOutputMetadata(&st);
+    const unsigned count = m->out->getCount(&st);
+    m->layout.resize(count);
+    m->shape.resize(count);
     for (unsigned i = 0; i < count; ++i) {
-        Column& c = m_columns[i];
-        const char* alias = outMeta.p->getAlias(&st, i);
-        c.name = QString::fromUtf8(alias && *alias ? alias : outMeta.p->getField(&st, i));
-        const unsigned type = outMeta.p->getType(&st, i) & ~1u;
-        c.scale = outMeta.p->getScale(&st, i);
-        c.charset = outMeta.p->getCharSet(&st, i);
-        layout[i] = {type, outMeta.p->getOffset(&st, i), outMeta.p->getNullOffset(&st, i),
-                     outMeta.p->getLength(&st, i)};
+        Column& c = m->shape[i];
+        const char* alias = m->out->getAlias(&st, i);
+        c.name = QString::fromUtf8(alias && *alias ? alias : m->out->getField(&st, i));
+        const unsigned type = m->out->getType(&st, i) & ~1u;
+        c.scale = m->out->getScale(&st, i);
+        c.charset = m->out->getCharSet(&st, i);
+        m->layout[i] = {type, m->out->getOffset(&st, i), m->out->getNullOffset(&st, i), m->out->getLength(&st, i)};
         switch (type) {
         case SQL_SHORT:
         case SQL_LONG:
@@ -297,16 +263,108 @@ void Query::fetchAll()
             break;
         }
     }
-    std::vector<unsigned char> outBuf(outMeta.p->getMessageLength(&st));
+    m->outLength = m->out->getMessageLength(&st);
+    m_messages = std::move(m);
+}
+
+void Query::fetchAll()
+{
+    StatusHolder h;
+    ThrowStatusWrapper st(h.status);
+    ITransaction* tra = m_connection.transaction();
+    Messages& m = *m_messages;
+
+    // Input message: every parameter travels in the type of its bound value and
+    // the server converts it, so text goes as UTF-8 and a character that the
+    // connection's character set cannot carry is refused by the server itself.
+    std::vector<unsigned char> inBuf;
+    std::vector<QByteArray> texts(m_params.size());
+    std::vector<ParamShape> shapes(m_params.size());
+    for (size_t i = 0; i < m_params.size(); ++i) {
+        const QVariant& v = m_params[i];
+        if (v.typeId() != QMetaType::UnknownType && shapeOf(v, {}).type == SQL_VARYING + 1)
+            texts[i] = v.toString().toUtf8();
+        shapes[i] = shapeOf(v, texts[i]);
+    }
+    if (!m_params.empty() && (!m.in || shapes != m.inShapes)) {
+        Released<IMessageMetadata> declared{m_statement->getInputMetadata(&st)};
+        Released<IMetadataBuilder> builder{declared.p->getBuilder(&st)};
+        for (unsigned i = 0; i < m_params.size(); ++i) {
+            if (shapes[i].type == 0)
+                continue; // null: the declared type stays
+            builder.p->setType(&st, i, shapes[i].type);
+            if (shapes[i].type == SQL_VARYING + 1)
+                builder.p->setCharSet(&st, i, CsUtf8);
+            builder.p->setLength(&st, i, shapes[i].length);
+            builder.p->setScale(&st, i, 0);
+        }
+        IMessageMetadata* built = builder.p->getMetadata(&st);
+        if (m.in)
+            m.in->release();
+        m.in = built;
+        m.inShapes = shapes;
+    }
+    IMessageMetadata* inMeta = m_params.empty() ? nullptr : m.in;
+    if (inMeta) {
+        inBuf.assign(inMeta->getMessageLength(&st), 0);
+        for (unsigned i = 0; i < m_params.size(); ++i) {
+            unsigned char* data = inBuf.data() + inMeta->getOffset(&st, i);
+            const QVariant& v = m_params[i];
+            writeAt<short>(inBuf.data() + inMeta->getNullOffset(&st, i), v.isNull() ? -1 : 0);
+            if (v.isNull())
+                continue;
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                writeAt<ISC_LONG>(data, ISC_LONG(v.toInt()));
+                break;
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+                writeAt<ISC_INT64>(data, ISC_INT64(v.toLongLong()));
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                writeAt<double>(data, v.toDouble());
+                break;
+            case QMetaType::QDate:
+                writeAt<ISC_DATE>(data, ISC_DATE(v.toDate().toJulianDay() - kIscDateEpochJd));
+                break;
+            default:
+                writeAt<unsigned short>(data, (unsigned short)texts[i].size());
+                std::memcpy(data + 2, texts[i].constData(), size_t(texts[i].size()));
+                break;
+            }
+        }
+    }
+
+    const unsigned count = unsigned(m.shape.size());
+    m_columns = m.shape;
+    // Room for a short result at once; a long one grows as it comes.
+    constexpr size_t kFirstRows = 32;
+    for (Column& c : m_columns) {
+        c.nulls.reserve(kFirstRows);
+        if (c.type == FieldType::Text) {
+            c.textEnds.reserve(kFirstRows);
+            c.textBytes.reserve(kFirstRows * 16);
+        } else if (c.type == FieldType::Float) {
+            c.floats.reserve(kFirstRows);
+        } else {
+            c.ints.reserve(kFirstRows);
+        }
+    }
+    std::vector<unsigned char> outBuf(m.outLength);
 
     m_rowCount = 0;
     Released<IResultSet> rs;
-    rs.p = m_statement->openCursor(&st, tra, inMeta.p, inMeta.p ? inBuf.data() : nullptr, outMeta.p, 0);
+    rs.p = m_statement->openCursor(&st, tra, inMeta, inMeta ? inBuf.data() : nullptr, m.out, 0);
     const unsigned char* row = outBuf.data();
     while (rs.p->fetchNext(&st, outBuf.data()) == IStatus::RESULT_OK) {
         for (unsigned i = 0; i < count; ++i) {
             Column& c = m_columns[i];
-            const Layout& l = layout[i];
+            const Messages::Layout& l = m.layout[i];
             const bool null = readAt<short>(row + l.nullOffset) != 0;
             c.nulls.push_back(null ? 1 : 0);
             const unsigned char* d = row + l.offset;
@@ -363,13 +421,18 @@ void Query::fetchAll()
     }
     rs.p->close(&st);
     rs.p = nullptr;
-    // A large list keeps what it holds, not what growing it reserved.
+    // A large list keeps what it holds, not what growing it reserved; a short
+    // result is not worth copying again.
+    const auto fit = [](auto& v) {
+        if ((v.capacity() - v.size()) * sizeof(v[0]) > 4096)
+            v.shrink_to_fit();
+    };
     for (Column& c : m_columns) {
-        c.ints.shrink_to_fit();
-        c.floats.shrink_to_fit();
-        c.textBytes.shrink_to_fit();
-        c.textEnds.shrink_to_fit();
-        c.nulls.shrink_to_fit();
+        fit(c.ints);
+        fit(c.floats);
+        fit(c.textBytes);
+        fit(c.textEnds);
+        fit(c.nulls);
     }
 }
 

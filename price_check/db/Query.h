@@ -130,7 +130,10 @@ signals:
     void currentRowChanged(int row);
 
 private:
+    struct Messages;
     void prepare();
+    // Reads the prepared statement's output columns once.
+    void describeOutput();
     void releaseStatement() noexcept;
     void fetchAll();
     // A failed open keeps nothing of what it had fetched.
@@ -145,6 +148,7 @@ private:
     std::vector<QVariant> m_params;
     Firebird::IStatement* m_statement = nullptr;
     std::uint64_t m_statementGeneration = 0;
+    std::unique_ptr<Messages> m_messages;
     std::vector<Column> m_columns;
     int m_rowCount = 0;
     int m_current = -1;

@@ -134,6 +134,50 @@ protected:
     }
 };
 
+// Column titles measured once: a view asks its header for its size after every
+// reset of the model, and measuring the titles again would shape their text
+// on every scan. A title, the font or the style changing measures again.
+class TitleHeader : public QHeaderView
+{
+public:
+    explicit TitleHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+    void setModel(QAbstractItemModel* model) override
+    {
+        m_sizes.clear();
+        QHeaderView::setModel(model);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int section) const override
+    {
+        const QString title = model() ? model()->headerData(section, orientation()).toString() : QString();
+        if (section >= 0 && size_t(section) < m_sizes.size() && m_sizes[size_t(section)].title == title)
+            return m_sizes[size_t(section)].size;
+        const QSize size = QHeaderView::sectionSizeFromContents(section);
+        if (section >= 0) {
+            if (size_t(section) >= m_sizes.size())
+                m_sizes.resize(size_t(section) + 1);
+            m_sizes[size_t(section)] = {title, size};
+        }
+        return size;
+    }
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_sizes.clear();
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    struct Measured
+    {
+        QString title;
+        QSize size;
+    };
+    mutable std::vector<Measured> m_sizes;
+};
+
 // Draws the selected cells as selected only while their view has the focus;
 // otherwise as any other cell, in the cell's own text colour.
 class FocusedSelectionStyle : public QProxyStyle
@@ -183,6 +227,7 @@ private:
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
 {
     setVerticalHeader(new IndicatorHeader(this));
+    setHorizontalHeader(new TitleHeader(this));
     auto* style = new FocusedSelectionStyle;
     style->setParent(this);
     setStyle(style);
@@ -227,6 +272,9 @@ void DataGrid::followQuery(int row)
 {
     if (!m_model)
         return;
+    const QModelIndex current = selectionModel()->currentIndex();
+    if (row >= 0 && current.isValid() && current.row() == row && selectionModel()->isRowSelected(row))
+        return; // already there: the query's open moves it once, then says so
     m_syncing = true;
     if (row >= 0 && row < m_model->rowCount()) {
         const QModelIndex index = m_model->index(row, qMax(0, currentIndex().column()));
