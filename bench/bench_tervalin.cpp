@@ -475,10 +475,11 @@ int main(int argc, char** argv)
     // several, and the bench command's repetitions give the spread.
     const int products = productCount();
     const int slow = products >= 500000 ? 2 : products >= 50000 ? 5 : 15;
-    const int scans = 200;
+    // A scan of a small group is over in well under a millisecond: more of
+    // them make its median hold from run to run.
     for (int group : {10, 500})
-        benchmark::RegisterBenchmark("scan", BM_Scan)->Arg(group)->UseManualTime()->Iterations(scans)
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("scan", BM_Scan)->Arg(group)->UseManualTime()
+            ->Iterations(group < 100 ? 1000 : 200)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("product_list", BM_ProductList)->UseManualTime()->Iterations(slow)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("start_up", BM_StartUp)->UseManualTime()->Iterations(slow)

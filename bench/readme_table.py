@@ -55,6 +55,8 @@ spreads = []  # (what, spread) of every ratio, to say how well the runs agree
 
 
 def ms(us):
+    if us < 1000:
+        return f"{us:.0f} µs"
     return f"{us / 1000:.2f} ms" if us < 1e6 else f"{us / 1e6:.2f} s"
 
 
@@ -90,7 +92,7 @@ rows = [
 for group in (10, 500):
     values = [counter(s, f"scan/{group}", 'window_us')[0] for s in sizes]
     known = [v for v in values if v is not None]
-    cells = [f"{v / 1000:.3f} ms" if v is not None else '' for v in values]
+    cells = [ms(v) if v is not None else '' for v in values]
     rows.append(f"| window's own work per scan, group of {group} | " + ' | '.join(cells) + " | flat |")
     if len(known) > 1:
         lo, hi = min(known), max(known)
@@ -144,19 +146,20 @@ for group, colour in ((10, 'tab:blue'), (500, 'tab:red')):
         left.plot(xs, [counter(s, f"scan/{group}", key)[0] / 1000 for s in xs], style, color=colour,
                   label=f"group of {group}, {label}")
 left.set_title('time per scan')
-left.set_ylabel('ms')
+left.set_ylabel('ms (logarithmic)')
+left.set_yscale('log')  # groups of 10 and of 500 lie some 30 times apart
 for key, style, label in (('program_us', '-o', 'program'), ('library_us', '--s', 'client library alone')):
     xs = [s for s in sizes if counter(s, 'start_up', key)[0] is not None]
     right.plot(xs, [counter(s, 'start_up', key)[0] / 1e6 for s in xs], style, color='tab:green', label=label)
 right.axhline(0.8, color='grey', linewidth=0.8, linestyle=':')
 right.set_title('start-up to first paint')
 right.set_ylabel('s')
+right.set_ylim(bottom=0)
 for ax in (left, right):
     ax.set_xscale('log')
     ax.minorticks_off()
     ax.set_xlabel('products')
     ax.set_xticks(sizes, [n(s) for s in sizes])
-    ax.set_ylim(bottom=0)
     ax.grid(True, alpha=0.3)
     ax.legend(fontsize=8)
 fig.tight_layout()
