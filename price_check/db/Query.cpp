@@ -55,10 +55,6 @@ double pow10(int scale)
     return (scale <= 0 && scale > -10) ? table[-scale] : std::pow(10.0, scale);
 }
 
-} // namespace
-
-namespace {
-
 // How a parameter travels: its SQL type and length in the input message.
 struct ParamShape
 {
