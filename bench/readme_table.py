@@ -88,16 +88,21 @@ rows = [
     paired_row("scan path, group of 500", "scan/500", "≤ 1.10", 1.10),
 ]
 # The window's own work per scan (program minus data layer) must not grow
-# with the product table: across sizes it stays within 25 % or 25 µs.
+# with the product table: across sizes it stays within 25 %, or 25 µs, or 3 %
+# of the program's scan, whichever is largest. It is the difference of two
+# timed paths, each a few per cent noisy on a shared machine, so a difference
+# below 3 % of a 2 ms scan cannot be told from noise.
 for group in (10, 500):
     values = [counter(s, f"scan/{group}", 'window_us')[0] for s in sizes]
+    scans = [counter(s, f"scan/{group}", 'program_us')[0] for s in sizes]
     known = [v for v in values if v is not None]
     cells = [ms(v) if v is not None else '' for v in values]
     rows.append(f"| window's own work per scan, group of {group} | " + ' | '.join(cells) + " | flat |")
     if len(known) > 1:
         lo, hi = min(known), max(known)
+        resolution = 0.03 * max(v for v in scans if v is not None)
         checks.append((f"window's own work, group of {group}: {lo:.0f}–{hi:.0f} µs across sizes",
-                       hi - lo <= max(25.0, 0.25 * abs(lo))))
+                       hi - lo <= max(25.0, 0.25 * abs(lo), resolution)))
 rows.append(paired_row("product list", "product_list", "≤ 1.5", 1.5))
 rows.append(paired_row("start-up to first paint", "start_up", "< 0.8 s at 100 000", None))
 for s in sizes:
