@@ -63,7 +63,8 @@ struct ParamShape
     bool operator==(const ParamShape&) const = default;
 };
 
-ParamShape shapeOf(const QVariant& v, const QByteArray& text)
+// The shape of a bound value; text is measured once it is encoded.
+ParamShape shapeOf(const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::UnknownType: return {};
@@ -77,7 +78,7 @@ ParamShape shapeOf(const QVariant& v, const QByteArray& text)
     case QMetaType::Double:
     case QMetaType::Float: return {SQL_DOUBLE + 1, 8};
     case QMetaType::QDate: return {SQL_TYPE_DATE + 1, 4};
-    default: return {SQL_VARYING + 1, unsigned(std::max<qsizetype>(text.size(), 1))};
+    default: return {SQL_VARYING + 1, 0};
     }
 }
 
@@ -277,10 +278,11 @@ void Query::fetchAll()
     std::vector<QByteArray> texts(m_params.size());
     std::vector<ParamShape> shapes(m_params.size());
     for (size_t i = 0; i < m_params.size(); ++i) {
-        const QVariant& v = m_params[i];
-        if (v.typeId() != QMetaType::UnknownType && shapeOf(v, {}).type == SQL_VARYING + 1)
-            texts[i] = v.toString().toUtf8();
-        shapes[i] = shapeOf(v, texts[i]);
+        shapes[i] = shapeOf(m_params[i]);
+        if (shapes[i].type == SQL_VARYING + 1) {
+            texts[i] = m_params[i].toString().toUtf8();
+            shapes[i].length = unsigned(std::max<qsizetype>(texts[i].size(), 1));
+        }
     }
     if (!m_params.empty() && (!m.in || shapes != m.inShapes)) {
         Released<IMessageMetadata> declared{m_statement->getInputMetadata(&st)};
@@ -309,23 +311,17 @@ void Query::fetchAll()
             writeAt<short>(inBuf.data() + inMeta->getNullOffset(&st, i), v.isNull() ? -1 : 0);
             if (v.isNull())
                 continue;
-            switch (v.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Short:
-            case QMetaType::UShort:
+            switch (shapes[i].type) {
+            case SQL_LONG + 1:
                 writeAt<ISC_LONG>(data, ISC_LONG(v.toInt()));
                 break;
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Long:
+            case SQL_INT64 + 1:
                 writeAt<ISC_INT64>(data, ISC_INT64(v.toLongLong()));
                 break;
-            case QMetaType::Double:
-            case QMetaType::Float:
+            case SQL_DOUBLE + 1:
                 writeAt<double>(data, v.toDouble());
                 break;
-            case QMetaType::QDate:
+            case SQL_TYPE_DATE + 1:
                 writeAt<ISC_DATE>(data, ISC_DATE(v.toDate().toJulianDay() - kIscDateEpochJd));
                 break;
             default:
