@@ -25,6 +25,7 @@ private slots:
     void barcodeLookup_data();
     void barcodeLookup();
     void oneQueryFollowsEveryBinding();
+    void connectionKeepsALargePageCache();
     void barcodeIsNeverSql_data();
     void barcodeIsNeverSql();
     void productListOrderAndText();
@@ -99,6 +100,18 @@ void TestDatabase::oneQueryFollowsEveryBinding()
     }
     QCOMPARE(names[4], names[0]);
     QVERIFY(names[1] != names[0] && names[3] != names[0]);
+}
+
+// The embedded engine runs in its shared mode, whose own cache of 256 pages a
+// connection made reading a large product list go back to the disk.
+void TestDatabase::connectionKeepsALargePageCache()
+{
+    db::Connection connection;
+    connection.setSettings(m_db.settings());
+    db::Query q(connection, QStringLiteral("Q"));
+    q.setSql(QStringLiteral("SELECT MON$PAGE_BUFFERS AS N FROM MON$DATABASE"));
+    q.open();
+    QCOMPARE(q.asInteger(QStringLiteral("N")), 2048);
 }
 
 void TestDatabase::barcodeIsNeverSql_data()
