@@ -27,8 +27,8 @@
 #     window manager, types a barcode and sees the group's rows painted;
 #  5. runs desktop-file-validate and appstreamcli validate on what it
 #     installed.
-# SARKOVA_CHECK_KEEP_PACKAGES=1 keeps the packages built before (for reruns
-# while working on the checks themselves).
+# SARKOVA_CHECK_KEEP_PACKAGES=1 keeps the packages and the disc made before
+# (for reruns while working on the checks themselves).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -50,7 +50,7 @@ unmount_all() {
   for m in "${mounted[@]}"; do umount -l "$m" 2>/dev/null || true; done
   mounted=()
 }
-trap unmount_all EXIT
+trap 'offline_stop; unmount_all' EXIT
 enter() { # FOLDER RELEASE: makes FOLDER the chroot in use
   sys=$1
   unmount_all
@@ -64,8 +64,19 @@ enter() { # FOLDER RELEASE: makes FOLDER the chroot in use
   echo "deb $mirror $2 main" > "$sys/etc/apt/sources.list"
 }
 in_sys() { chroot "$sys" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }
-# Offline: a network namespace of its own with only the loopback device.
-offline() { unshare --net sh -c 'ip link set lo up && exec "$@"' offline "$@"; }
+# Offline: in a network namespace with only the loopback device, one for each
+# system checked (the server a setup starts there is reached there later).
+netns=
+offline_start() {
+  unshare --net sh -c 'ip link set lo up && exec sleep infinity' &
+  netns=$!
+  for i in $(seq 50); do [[ $(readlink /proc/$netns/ns/net) != "$(readlink /proc/self/ns/net)" ]] && break; sleep 0.1; done
+}
+offline_stop() {
+  if [[ -n $netns ]]; then kill "$netns" 2>/dev/null || true; fi
+  netns=
+}
+offline() { nsenter --net="/proc/$netns/ns/net" "$@"; }
 base_of() { # RELEASE: the clean system, made once
   local base=$build/check/$1/base
   if [[ ! -d $base ]]; then
@@ -111,8 +122,12 @@ for release in "${releases[@]}"; do
 done
 step "The disc"
 [[ -x $build/disc/Pimbaro && -x $build/disc_setup/SetupWindow ]] || { echo "Build first: scripts/build.sh" >&2; exit 1; }
-"$root/scripts/make-disc.sh"
 iso=$build/Sarkova.iso
+if [[ -n ${SARKOVA_CHECK_KEEP_PACKAGES:-} && -f $iso ]]; then
+  echo "the disc made before is kept (SARKOVA_CHECK_KEEP_PACKAGES)"
+else
+  "$root/scripts/make-disc.sh"
+fi
 
 # What the build tree's Pimbaro looks like: the reference for the disc's.
 # screen_of_pimbaro FBDIR, on a display with a Pimbaro started: waits for its
@@ -154,6 +169,7 @@ sys=$check/system
 rm -rf "$sys"
 cp -a "$(base_of "$release")" "$sys"
 enter "$sys" "$release"
+offline_start
 
 step "$release: a desktop without Qt"
 in_sys apt-get update -qq
@@ -303,6 +319,8 @@ step "$release: desktop-file-validate, appstreamcli"
 in_sys apt-get install -y -qq --no-install-recommends desktop-file-utils appstream >/dev/null
 in_sys desktop-file-validate /usr/share/applications/tervalin.desktop
 in_sys appstreamcli validate --no-net /usr/share/metainfo/com.sarkova.Tervalin.metainfo.xml
+chroot "$sys" service "firebird$series" stop >/dev/null 2>&1 || true
+offline_stop
 unmount_all
 done
 
