@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -14,8 +15,10 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -23,21 +26,16 @@
 
 namespace sarkova::setup {
 
-namespace {
-
-// Where the setup of the database server puts the price database; the
-// program's settings point at it through the local server.
-constexpr auto kServerDatabase = "localhost:/var/lib/firebird/3.0/data/KORV_TERVALIN.FDB";
-
-} // namespace
-
-QString askPassword(QWidget* parent)
+PasswordAnswer askPassword(QWidget* parent)
 {
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Veritabanı Yöneticisi Şifresi"));
     auto* form = new QFormLayout(&dialog);
-    auto* intro = new QLabel(QStringLiteral("Veritabanı sunucusunun yöneticisi (SYSDBA) için bir şifre girin.\n"
-                                            "Şifre bu bilgisayarın anahtarlığında saklanır."));
+    auto* intro = new QLabel(QStringLiteral(
+        "Veritabanı sunucusunun yöneticisi (SYSDBA) şifresini girin.\n"
+        "Sunucu bu bilgisayara ilk kez kuruluyorsa bu, onun şifresi olur. Sunucu daha önce kurulduysa\n"
+        "şimdiki şifresini girin: şifre korunur, diğer iş istasyonlarının saklı şifresi geçerli kalır.\n"
+        "Şifre bu bilgisayarın anahtarlığında saklanır."));
     form->addRow(intro);
     auto* first = new QLineEdit;
     auto* second = new QLineEdit;
@@ -45,6 +43,8 @@ QString askPassword(QWidget* parent)
     second->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("Şifre:"), first);
     form->addRow(QStringLiteral("Şifre (tekrar):"), second);
+    auto* change = new QCheckBox(QStringLiteral("Daha önce kurulan sunucunun şifresini bu yeni şifreyle değiştir"));
+    form->addRow(change);
     auto* warning = new QLabel;
     warning->setStyleSheet(QStringLiteral("color: #c00000"));
     form->addRow(warning);
@@ -69,7 +69,7 @@ QString askPassword(QWidget* parent)
     });
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return first->text();
+    return {first->text(), change->isChecked()};
 }
 
 SetupWindow::SetupWindow(SetupTask task, bool unattended, QWidget* parent)
@@ -106,9 +106,10 @@ SetupWindow::SetupWindow(SetupTask task, bool unattended, QWidget* parent)
     });
 }
 
-bool SetupWindow::start(const QString& password)
+void SetupWindow::start(const PasswordAnswer& answer)
 {
-    m_password = password;
+    m_password = answer.password;
+    m_changePassword = answer.change;
     // Administrator rights the desktop's way; a setup started as root (the
     // unattended check) runs its script directly.
     QString program = m_task.script;
@@ -117,16 +118,16 @@ bool SetupWindow::start(const QString& password)
         arguments.prepend(program);
         program = QStringLiteral("pkexec");
         if (QStandardPaths::findExecutable(program).isEmpty()) {
+            m_password.clear();
             showResult(false, QStringLiteral("Yönetici izni istenemedi: pkexec bulunamadı. "
                                              "Kurulumu yönetici (root) olarak başlatın."));
-            return true;
+            return;
         }
     }
     m_process.start(program, arguments);
     if (m_task.asksPassword)
-        m_process.write(password.toUtf8() + '\n');
+        m_process.write(m_password.toUtf8() + '\n' + (m_changePassword ? "change\n" : "keep\n"));
     m_process.closeWriteChannel();
-    return true;
 }
 
 void SetupWindow::readOutput()
@@ -144,6 +145,14 @@ void SetupWindow::showLine(const QString& line)
     if (m_unattended) {
         std::fprintf(stdout, "%s\n", line.toUtf8().constData());
         std::fflush(stdout);
+    }
+    if (line.startsWith(QLatin1String("@@ database "))) {
+        m_database = line.mid(12).trimmed();
+        return;
+    }
+    if (line == QLatin1String("@@ password-changed")) {
+        m_passwordChanged = true;
+        return;
     }
     if (line.startsWith(QLatin1String("@@ "))) {
         const QStringList parts = line.mid(3).split(QLatin1Char(' '));
@@ -176,11 +185,11 @@ void SetupWindow::done(int exitCode, QProcess::ExitStatus status)
         return;
     }
     QString text = QStringLiteral("Kurulum tamamlandı.");
-    if (m_task.asksPassword) {
+    if (m_task.asksPassword && !m_database.isEmpty()) {
         QSettings store(QLatin1String(tervalin::settings::kOrganization),
                         QLatin1String(tervalin::settings::kApplication));
         store.beginGroup(QLatin1String(tervalin::settings::kGroup));
-        store.setValue(QLatin1String(tervalin::settings::kName), QLatin1String(kServerDatabase));
+        store.setValue(QLatin1String(tervalin::settings::kName), m_database);
         store.setValue(QLatin1String(tervalin::settings::kUserName), QStringLiteral("SYSDBA"));
         store.endGroup();
         QString error;
@@ -190,8 +199,18 @@ void SetupWindow::done(int exitCode, QProcess::ExitStatus status)
             text += QStringLiteral(" Şifre anahtarlığa yazılamadı (%1); Tervalin'in bağlanması için "
                                    "onu anahtarlığa kendiniz ekleyin.")
                         .arg(error);
-        m_password.clear();
+        if (m_passwordChanged) {
+            // The workstations that read this server keep the old password
+            // in their own keyrings.
+            QString path = m_database;
+            path.remove(QRegularExpression(QStringLiteral("^localhost:")));
+            text += QStringLiteral(" SYSDBA şifresi değişti: Tervalin'in bu sunucuya bağlandığı diğer bütün "
+                                   "bilgisayarlarda (ayarlarında Name=%1:%2 olanlar) anahtarlıktaki "
+                                   "şifreyi yenisiyle değiştirin; değiştirilene kadar onlar bağlanamaz.")
+                        .arg(QSysInfo::machineHostName(), path);
+        }
     }
+    m_password.clear();
     showResult(true, text);
 }
 

@@ -20,18 +20,29 @@ struct SetupTask {
     bool asksPassword = false;
 };
 
+// The database administrator's password as the user gave it, and whether a
+// server set up before is to get it as its new password (otherwise the
+// server keeps its password and this one must be it).
+struct PasswordAnswer {
+    QString password;
+    bool change = false;
+};
+
 // Shows the progress and the result of a setup script. The script writes
-// lines "@@ STEP TOTAL TEXT" for its progress; every other line goes to the
-// log. The password, when there is one, reaches the script on its standard
-// input only, and after success goes to the keyring.
+// lines "@@ STEP TOTAL TEXT" for its progress, "@@ database ADDRESS" for the
+// price database it made and "@@ password-changed" when it replaced a password
+// other workstations may hold; every other line goes to the log. The
+// password, when there is one, reaches the script on its standard input only
+// (then "change" or "keep" on a line of its own), and after success goes to
+// the keyring.
 class SetupWindow : public QWidget
 {
     Q_OBJECT
 public:
     SetupWindow(SetupTask task, bool unattended, QWidget* parent = nullptr);
 
-    // Starts the script; false when the user gave up at the password.
-    bool start(const QString& password);
+    // Starts the script.
+    void start(const PasswordAnswer& answer);
     int exitCode() const { return m_exitCode; }
 
 signals:
@@ -46,6 +57,9 @@ private:
     SetupTask m_task;
     bool m_unattended;
     QString m_password;
+    bool m_changePassword = false;
+    QString m_database;
+    bool m_passwordChanged = false;
     QByteArray m_pending;
     QProcess m_process;
     QLabel* m_status;
@@ -56,8 +70,9 @@ private:
     int m_exitCode = -1;
 };
 
-// Asks the database administrator's new password twice; empty when the user
+// Asks the database administrator's password twice, and whether a server set
+// up before is to get it as a new password; an empty password when the user
 // cancels.
-QString askPassword(QWidget* parent);
+PasswordAnswer askPassword(QWidget* parent);
 
 } // namespace sarkova::setup

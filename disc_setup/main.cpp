@@ -3,8 +3,9 @@
 // runs SCRIPT with administrator rights and shows its progress and result.
 // With --password it first asks for the database administrator's password.
 // SARKOVA_SETUP_UNATTENDED=1 (for the install checks only) asks nothing: the
-// password is the first line of standard input, the log goes to standard
-// output, and the exit status is the result.
+// password is the first line of standard input ("change" on the second asks
+// to change the password of a server set up before), the log goes to
+// standard output, and the exit status is the result.
 #include "SetupWindow.h"
 
 #include <QApplication>
@@ -35,27 +36,33 @@ int main(int argc, char** argv)
     task.script = args.takeFirst();
     task.arguments = args;
 
-    QString password;
+    PasswordAnswer answer;
     if (task.asksPassword) {
         if (unattended) {
             QTextStream in(stdin);
-            password = in.readLine();
+            answer.password = in.readLine();
+            answer.change = in.readLine() == QLatin1String("change");
         } else {
-            password = askPassword(nullptr);
+            answer = askPassword(nullptr);
         }
-        if (password.isEmpty()) {
+        if (answer.password.isEmpty()) {
             std::fputs("No password given: nothing was installed.\n", stderr);
             return 1;
         }
     }
     SetupWindow window(task, unattended);
-    QObject::connect(&window, &SetupWindow::finished, &app, [&](int code) {
-        if (unattended)
-            app.exit(code);
-    });
+    // Queued: a setup that cannot start at all finishes before the event loop
+    // runs, and an exit asked for then would be lost.
+    QObject::connect(
+        &window, &SetupWindow::finished, &app,
+        [&](int code) {
+            if (unattended)
+                app.exit(code);
+        },
+        Qt::QueuedConnection);
     if (!unattended)
         window.show();
-    window.start(password);
-    password.clear();
+    window.start(answer);
+    answer.password.clear();
     return app.exec();
 }

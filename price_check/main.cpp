@@ -24,9 +24,14 @@ int main(int argc, char** argv)
     db::prepareClientLibrary();
 
     // A logout, Ctrl+C or a closed terminal ends the program as a close does.
+    // One may come while a box of the start-up is open, before the main event
+    // loop runs: the box's own loop sees it and ends, and the main loop is then
+    // not entered at all.
+    bool ending = false;
     auto& termination = platform::TerminationRequests::instance();
     termination.install();
-    QObject::connect(&termination, &platform::TerminationRequests::requested, &app, [] {
+    QObject::connect(&termination, &platform::TerminationRequests::requested, &app, [&ending] {
+        ending = true;
         QApplication::closeAllWindows();
         QApplication::exit(0);
     });
@@ -40,7 +45,8 @@ int main(int argc, char** argv)
     {
         auto window = StartMainWindow(connection);
         connection.password.clear();
-        rc = app.exec();
+        if (!ending)
+            rc = app.exec();
         FrmMenu = nullptr;
     }
     fb_shutdown(0, fb_shutrsn_app_stopped);

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package tervalin_*.deb into build/package/ (or $1) from a
-# clean copy of the committed and working-tree sources, with
-# dpkg-buildpackage -us -uc -b. lintian runs on the result.
+# Builds the Debian package tervalin_*.deb for this system's release into
+# build/package/RELEASE/ (bookworm, trixie; or into $1) from a clean copy of
+# the committed and working-tree sources, with dpkg-buildpackage -us -uc -b.
+# lintian runs on the result. (scripts/check-install.sh builds it in a clean
+# system of each release.)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-out=$(mkdir -p "${1:-$root/build/package}" && cd "${1:-$root/build/package}" && pwd)
+. "$root/disc/release.sh"
+dest=${1:-$root/build/package/$(debian_release)}
+out=$(mkdir -p "$dest" && cd "$dest" && pwd)
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 src=$out/tervalin-$version
 rm -rf "$src" "$out"/tervalin_*

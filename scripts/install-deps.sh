@@ -14,7 +14,7 @@ bench=(libbenchmark-dev firebird3.0-server python3 python3-matplotlib)
 # The Debian package, the disc image, the install check in a clean system.
 package=(debhelper dpkg-dev lintian desktop-file-utils appstream)
 disc=(xorriso patchelf qt6-base-dev-tools dpkg-dev)
-check=(debootstrap xorriso imagemagick iproute2 util-linux lintian desktop-file-utils appstream)
+check=(debootstrap xorriso imagemagick iproute2 util-linux lintian desktop-file-utils appstream python3 xvfb xauth xdotool)
 
 want=()
 for group in "$@"; do
@@ -48,11 +48,33 @@ if [[ $(id -u) != 0 ]]; then
   command -v sudo >/dev/null || { echo "Missing packages (${missing[*]}): run as root or install sudo." >&2; exit 1; }
   sudo=(sudo)
 fi
+# Another program may hold apt's locks (a desktop's automatic updates, another
+# apt-get): wait for it, at most APT_LOCK_TIMEOUT seconds (10 minutes).
+lock_wait=${APT_LOCK_TIMEOUT:-600}
+apt_get() { # ARGUMENTS...: apt-get, waiting for the locks
+  local deadline=$((SECONDS + lock_wait)) out status
+  while true; do
+    # apt-get install waits for the package manager's lock by itself;
+    # apt-get update does not wait for the lock of the package lists.
+    out=$("${sudo[@]}" env LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
+            apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@" 2>&1) && status=0 || status=$?
+    [[ -n $out ]] && printf '%s\n' "$out"
+    [[ $status == 0 ]] && return 0
+    grep -q "Could not get lock\|Unable to acquire the dpkg frontend lock\|Unable to lock directory" <<<"$out" ||
+      return $status
+    if (( SECONDS >= deadline )); then
+      echo "install-deps.sh: another program (automatic updates?) has held apt's lock for $lock_wait s;" \
+           "run this again when it has finished." >&2
+      return $status
+    fi
+    echo "install-deps.sh: apt is busy with another program; trying again in 10 s"
+    sleep 10
+  done
+}
 if [[ ${#missing[@]} -gt 0 ]]; then
   echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${missing[@]}"
   # The server package starts its service on install; the programs and tests
   # use the embedded engine or a server of their own.
   if printf '%s\n' "${missing[@]}" | grep -qx firebird3.0-server; then

@@ -27,8 +27,11 @@ private slots:
 private:
     // Starts the real program on the test database with its own settings.
     void startProgram(QProcess& program, const QStringList& arguments = {});
-    // The X windows whose title matches, by xdotool.
-    static QStringList windowsNamed(const QString& pattern);
+    // The X windows whose title matches, by xdotool; only the mapped ones
+    // with onlyVisible.
+    static QStringList windowsNamed(const QString& pattern, bool onlyVisible = false);
+    // The window's _NET_WM_WINDOW_TYPE, by xprop.
+    static QString windowType(const QString& window);
 
     std::unique_ptr<test::DatabaseCopy> m_db;
     std::unique_ptr<QTemporaryDir> m_home;
@@ -59,35 +62,68 @@ void TestProcess::startProgram(QProcess& program, const QStringList& arguments)
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(TERVALIN_BINARY), arguments);
     QVERIFY(program.waitForStarted());
-    // The window shows once the database is attached and the product list read.
-    QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("^Tervalin Fiyat Kontrolü$")).isEmpty(), 20000);
+    // The window shows once the database is attached and the product list
+    // read; the error box of a failed start has the same title.
+    QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("^Tervalin Fiyat Kontrolü$"), true).isEmpty(), 20000);
 }
 
-QStringList TestProcess::windowsNamed(const QString& pattern)
+QStringList TestProcess::windowsNamed(const QString& pattern, bool onlyVisible)
 {
+    QStringList arguments{QStringLiteral("search")};
+    if (onlyVisible)
+        arguments << QStringLiteral("--onlyvisible");
+    arguments << QStringLiteral("--name") << pattern;
     QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), pattern});
+    search.start(QStringLiteral("xdotool"), arguments);
     search.waitForFinished();
     return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString TestProcess::windowType(const QString& window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")});
+    xprop.waitForFinished();
+    return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
 }
 
 void TestProcess::signalsEndTheProgramAsACloseDoes_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::newRow("a logout's SIGTERM") << int(SIGTERM);
-    QTest::newRow("Ctrl+C in a terminal") << int(SIGINT);
-    QTest::newRow("the terminal closed") << int(SIGHUP);
+    // The start-up's error box (a database that is not there) is open, so
+    // the main event loop has not started yet.
+    QTest::addColumn<bool>("startUpBox");
+    QTest::newRow("a logout's SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("Ctrl+C in a terminal") << int(SIGINT) << false;
+    QTest::newRow("the terminal closed") << int(SIGHUP) << false;
+    QTest::newRow("a logout's SIGTERM, start-up box open") << int(SIGTERM) << true;
+    QTest::newRow("the terminal closed, start-up box open") << int(SIGHUP) << true;
 }
 
 void TestProcess::signalsEndTheProgramAsACloseDoes()
 {
     QFETCH(int, signal);
+    QFETCH(bool, startUpBox);
+    if (startUpBox) {
+        QSettings store(m_home->filePath(QStringLiteral("config/Sarkova/Tervalin.conf")), QSettings::IniFormat);
+        store.setValue(QStringLiteral("Database/Name"), m_home->filePath(QStringLiteral("yok/KORV_TERVALIN.FDB")));
+        store.sync();
+    }
     QProcess program;
     startProgram(program);
+    if (startUpBox) {
+        // The one window on the screen is the error box, a dialog.
+        const QStringList shown = windowsNamed(QStringLiteral("^Tervalin Fiyat Kontrolü$"), true);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(windowType(shown.first()).contains(QLatin1String("_NET_WM_WINDOW_TYPE_DIALOG")),
+                 qPrintable(windowType(shown.first())));
+    }
     QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
     QVERIFY2(program.waitForFinished(15000), "the program did not end");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+    if (startUpBox)
+        return;
 
     // It detached: the database opens again and reads the product table.
     db::Connection connection;
