@@ -6,11 +6,10 @@
 #include "Renderer.h"
 #include "ReportFile.h"
 #include "Application.h"
+#include "platform/Keyboard.h"
 #include "platform/Mailer.h"
 #include "widgets/Glyphs.h"
 
-#include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -61,6 +60,10 @@ QString askFileName(QWidget* parent, FileUse use)
 {
     if (g_prompts.fileName)
         return g_prompts.fileName(parent, use != FileUse::Open);
+    // Caps Lock is held on for the scanner, but letter case matters in file
+    // names: the name is typed as the keys say. The main window switches it
+    // on again when it is activated.
+    platform::keyboard().switchCapsLockOff();
     if (use == FileUse::Open)
         return QFileDialog::getOpenFileName(parent, QString(), QString(), kFileFilter);
     QString filter = kFileFilter;
@@ -84,37 +87,15 @@ std::optional<QString> askFindText(QWidget* parent)
     return text;
 }
 
-// Margins go to the dialog at 18 units per 5 mm and come back the same way.
-constexpr double kUnitsPer5Mm = 18.0;
-
 bool askPageSetup(QWidget* parent, PageSetup& page)
 {
     if (g_prompts.pageSetup)
         return g_prompts.pageSetup(parent, page);
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(page.paperCode == 1 ? QPageSize(QPageSize::Letter)
-                                            : QPageSize(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter));
-    printer.setPageOrientation(page.portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
-    printer.setPageMargins(QMarginsF(page.left * 5 / kUnitsPer5Mm, page.top * 5 / kUnitsPer5Mm,
-                                     page.right * 5 / kUnitsPer5Mm, page.bottom * 5 / kUnitsPer5Mm),
-                           QPageLayout::Millimeter);
-    QPageSetupDialog dialog(&printer, parent);
     // The dialog starts on the printer's own paper (A4 on most Turkish
-    // printers): show the report's paper instead.
-    if (page.paperCode == 1)
-        if (auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"))) {
-            const int letter = sizes->findText(QStringLiteral("Letter"), Qt::MatchContains);
-            if (letter >= 0)
-                sizes->setCurrentIndex(letter);
-        }
-    // Its margins likewise, in millimetres (the first unit it offers).
-    if (auto* unit = dialog.findChild<QComboBox*>(QStringLiteral("unitCombo")))
-        unit->setCurrentIndex(0);
-    const std::pair<const char*, int> margins[] = {
-        {"leftMargin", page.left}, {"topMargin", page.top}, {"rightMargin", page.right}, {"bottomMargin", page.bottom}};
-    for (const auto& [name, units] : margins)
-        if (auto* box = dialog.findChild<QDoubleSpinBox*>(QLatin1String(name)))
-            box->setValue(units * 5 / kUnitsPer5Mm);
+    // printers) unless the printer is set to the report's.
+    preparePrinter(printer, page);
+    QPageSetupDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QPageLayout layout = printer.pageLayout();
@@ -482,8 +463,7 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event)
 void PreviewWindow::print()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(pageSizeOf(m_report.page)); // the report asks for its own paper, Letter
-    printer.setPageOrientation(m_report.page.portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+    preparePrinter(printer, m_report.page); // the report asks for its own paper, Letter
     printer.setCopyCount(1);
     printer.setCollateCopies(true);
     // Without a range the dialog refuses every page list.
@@ -528,11 +508,9 @@ void PreviewWindow::saveFile()
         saveReport(m_report, name);
         return;
     }
-    // A PDF for anyone to read: the printed pages, on the report's paper.
-    checkWritablePath(name, QStringLiteral("kaydedilemedi"));
-    if (!writePdf(m_report, name))
-        throw ReportFileError(QStringLiteral("%1: kaydedilemedi: PDF dosyası yazılamadı")
-                                  .arg(QFileInfo(name).absoluteFilePath()));
+    // A PDF for anyone to read: the printed pages, on the report's paper,
+    // written as safely as a prepared report.
+    report::saveFile(name, [this](QIODevice& device) { return writePdf(m_report, device); });
 }
 
 void PreviewWindow::mailReport()
