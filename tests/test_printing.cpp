@@ -10,7 +10,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -365,17 +368,19 @@ void TestPrinting::escAndCloseBoxCancelPreparation()
     }
 }
 
-// The dialog's paper and margins, on its Properties tab, are those printed:
-// Letter and the report's margins (50, 20, 20, 20 units at 18 units per 5 mm),
-// although the queue's own paper is A4.
+// The dialog shows the paper and margins that are printed on: Letter and the
+// report's margins (50, 20, 20, 20 units at 18 units per 5 mm), although the
+// queue's own paper is A4; it offers no printer properties that would show
+// the queue's paper instead.
 void TestPrinting::printDialogShowsLetterAndTheReportsMargins()
 {
     m_preview = std::make_unique<PreviewWindow>(reportWith(10), nullptr);
     m_preview->show();
     m_preview->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_preview.get()));
-    QString paper, unit;
-    QList<double> margins;
+    QString paper;
+    bool propertiesShown = true;
+    QStringList tabs;
     QTimer poll;
     poll.setInterval(10);
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -383,24 +388,20 @@ void TestPrinting::printDialogShowsLetterAndTheReportsMargins()
         if (!dialog)
             return;
         poll.stop();
-        // The Properties tab's page settings, as the dialog has them.
-        if (auto* sizes = dialog->findChild<QComboBox*>(QStringLiteral("pageSizeCombo")))
-            paper = sizes->currentText();
-        if (auto* units = dialog->findChild<QComboBox*>(QStringLiteral("unitCombo")))
-            unit = units->currentText();
-        for (const char* name : {"leftMargin", "topMargin", "rightMargin", "bottomMargin"})
-            if (auto* box = dialog->findChild<QDoubleSpinBox*>(QLatin1String(name)))
-                margins << box->value();
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("reportPaper")))
+            paper = label->text();
+        propertiesShown = dialog->findChild<QPushButton*>(QStringLiteral("properties"))->isVisible();
+        for (auto* tabWidget : dialog->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabWidget->count(); ++i)
+                tabs << tabWidget->tabText(i);
         dialog->reject();
     });
     poll.start();
     QTest::keyClick(m_preview.get(), Qt::Key_P, Qt::ControlModifier);
-    QVERIFY2(paper.contains(QStringLiteral("Letter")), qPrintable(paper));
-    QVERIFY2(unit.contains(QStringLiteral("mm")) || unit.contains(QStringLiteral("Milim")), qPrintable(unit));
-    QCOMPARE(margins.size(), 4);
-    const QList<double> expected{50 * 5 / 18.0, 20 * 5 / 18.0, 20 * 5 / 18.0, 20 * 5 / 18.0};
-    for (int i = 0; i < 4; ++i)
-        QVERIFY2(qAbs(margins[i] - expected[i]) < 0.01, qPrintable(QString::number(margins[i])));
+    QCOMPARE(paper, QStringLiteral("Letter (215,9 × 279,4 mm), dikey\n"
+                                   "Kenar boşlukları: sol 13,89 mm, üst 5,56 mm, sağ 5,56 mm, alt 5,56 mm"));
+    QVERIFY2(tabs.contains(QStringLiteral("Kağıt")), qPrintable(tabs.join(u',')));
+    QVERIFY(!propertiesShown);
     QVERIFY(m_messages->messages.empty());
 }
 

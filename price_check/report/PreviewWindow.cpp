@@ -10,6 +10,8 @@
 #include "platform/Mailer.h"
 #include "widgets/Glyphs.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -92,10 +94,25 @@ bool askPageSetup(QWidget* parent, PageSetup& page)
     if (g_prompts.pageSetup)
         return g_prompts.pageSetup(parent, page);
     QPrinter printer(QPrinter::HighResolution);
-    // The dialog starts on the printer's own paper (A4 on most Turkish
-    // printers) unless the printer is set to the report's.
     preparePrinter(printer, page);
     QPageSetupDialog dialog(&printer, parent);
+    // Qt's dialog starts on the printer's own paper (A4 on most Turkish
+    // printers) and its printable margins, whatever the printer was set to:
+    // show the report's paper and margins instead.
+    if (page.paperCode == 1)
+        if (auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"))) {
+            const int letter = sizes->findText(QStringLiteral("Letter"), Qt::MatchContains);
+            if (letter >= 0)
+                sizes->setCurrentIndex(letter);
+        }
+    // Its margins likewise, in millimetres (the first unit it offers).
+    if (auto* unit = dialog.findChild<QComboBox*>(QStringLiteral("unitCombo")))
+        unit->setCurrentIndex(0);
+    const std::pair<const char*, int> margins[] = {
+        {"leftMargin", page.left}, {"topMargin", page.top}, {"rightMargin", page.right}, {"bottomMargin", page.bottom}};
+    for (const auto& [name, units] : margins)
+        if (auto* box = dialog.findChild<QDoubleSpinBox*>(QLatin1String(name)))
+            box->setValue(units / kUnitsPer5Mm * 5);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QPageLayout layout = printer.pageLayout();
@@ -472,8 +489,18 @@ void PreviewWindow::print()
     // The dialog takes any page numbers: pages that the report lacks are left
     // out, and a list naming none of its pages is answered by printReport.
     dialog.setMinMax(1, qMax(kHighestPageNumber, int(m_report.pages.size())));
+    // Qt's printer properties always start on the queue's own paper and
+    // margins (A4 on most printers here), whatever the printer was set to,
+    // while the report goes out on its own: they are not offered, and a tab
+    // of the dialog's options says what will be printed on.
     dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage |
-                      QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
+                      QAbstractPrintDialog::PrintCollateCopies);
+    auto* paper = new QLabel(paperDescription(m_report.page));
+    paper->setObjectName(QStringLiteral("reportPaper"));
+    paper->setWindowTitle(QStringLiteral("Kağıt"));
+    paper->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    paper->setMargin(8);
+    dialog.setOptionTabs({paper});
     if (dialog.exec() != QDialog::Accepted)
         return;
     printReport(m_report, printer, choiceOf(dialog, printer), m_view->currentPage());

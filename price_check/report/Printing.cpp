@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
@@ -69,6 +70,16 @@ void preparePrinter(QPrinter& printer, const PageSetup& page)
         printer.setPageSize(paper);
         printer.setPageOrientation(layout.orientation());
     }
+}
+
+QString paperDescription(const PageSetup& page, const QLocale& locale)
+{
+    const auto mm = [&locale](double value) -> QString { return locale.toString(value, 'f', 2) + QStringLiteral(" mm"); };
+    const QString name = page.paperCode == 1 ? QStringLiteral("Letter") : QStringLiteral("Özel");
+    return QStringLiteral("%1 (%2 × %3 mm), %4\nKenar boşlukları: sol %5, üst %6, sağ %7, alt %8")
+        .arg(name, locale.toString(page.widthMm, 'f', 1), locale.toString(page.heightMm, 'f', 1),
+             page.portrait ? QStringLiteral("dikey") : QStringLiteral("yatay"), mm(page.left / kUnitsPer5Mm * 5),
+             mm(page.top / kUnitsPer5Mm * 5), mm(page.right / kUnitsPer5Mm * 5), mm(page.bottom / kUnitsPer5Mm * 5));
 }
 
 PrintChoice choiceOf(const QPrintDialog& dialog, const QPrinter& printer)

@@ -4,6 +4,8 @@
 #include "core/Errors.h"
 #include "core/PageSelection.h"
 
+#include <QLocale>
+
 class QPrintDialog;
 class QPrinter;
 
@@ -31,6 +33,10 @@ inline constexpr double kUnitsPer5Mm = 18.0;
 // (Letter) under the printer's own name for it, its orientation and its
 // margins.
 void preparePrinter(QPrinter& printer, const PageSetup& page);
+
+// The paper and margins the report is printed on, in the user's words:
+// "Letter (215,9 × 279,4 mm), dikey\nKenar boşlukları: sol 13,89 mm, …".
+QString paperDescription(const PageSetup& page, const QLocale& locale = QLocale());
 
 // Prints the chosen pages of the report: the document holds exactly the
 // sheets that must come out (copies included), so the job itself asks the
