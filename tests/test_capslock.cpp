@@ -125,8 +125,8 @@ void TestCapsLock::fileDialogsOfThePreviewTakeTheCaseTyped()
     QVERIFY(QDir::setCurrent(dir.path()));
     test::TableData data;
     data.addRows(3);
-    auto owned = std::make_unique<report::PreviewWindow>(report::compose(report::equivalentsReport(), data), nullptr,
-                                                         window.get());
+    auto owned = std::make_unique<report::PreviewWindow>(report::compose(report::equivalentsReport(), data),
+                                                         nullptr, window.get());
     report::PreviewWindow& preview = *owned;
     preview.show();
     preview.activateWindow();
@@ -145,9 +145,9 @@ void TestCapsLock::fileDialogsOfThePreviewTakeTheCaseTyped()
         poll.stop();
         capsWhileOpen = outside.capsLock();
         // On its own: the dialog's event loop runs meanwhile.
-        typed = QProcess::startDetached(QStringLiteral("sh"),
-                                        {QStringLiteral("-c"), QStringLiteral("xdotool type --delay 30 rapor && "
-                                                                              "xdotool key Return")});
+        typed = QProcess::startDetached(
+            QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("xdotool type --delay 30 rapor && "
+                                                                        "xdotool key Return")});
     });
     poll.start();
     QTimer::singleShot(0, &preview, [&] { preview.saveAction()->trigger(); });

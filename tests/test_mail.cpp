@@ -77,8 +77,9 @@ void TestMail::initTestCase()
     QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "runs on a desktop (tests/desktop/desktop-session.sh)");
     // A desktop that names no desktop environment and has no web browser to
     // fall back on: only the registered mail client can take the message.
-    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
-                             "MATE_DESKTOP_SESSION_ID", "LXQT_SESSION_CONFIG", "MAILER"})
+    for (const char* name :
+         {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+          "MATE_DESKTOP_SESSION_ID", "LXQT_SESSION_CONFIG", "MAILER"})
         qunsetenv(name);
     qputenv("BROWSER", "tervalin-no-web-browser");
 }
@@ -128,8 +129,9 @@ void TestMail::theAttachmentReachesTheMailClient_data()
 void TestMail::theAttachmentReachesTheMailClient()
 {
     QFETCH(QString, fileName);
-    registerMailClient(QStringLiteral("for a in \"$@\"; do echo \"[$a]\" >> '%1.part'; done; mv '%1.part' '%1'")
-                           .arg(sentLog()));
+    registerMailClient(
+        QStringLiteral("for a in \"$@\"; do echo \"[$a]\" >> '%1.part'; done; mv '%1.part' '%1'")
+            .arg(sentLog()));
     auto preview = previewOf(60);
     preview->show();
     m_nextFile = m_dir->filePath(fileName);
@@ -155,10 +157,16 @@ void TestMail::noMailClientGivesTheBox_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("text");
     // xdg-email's own numbers: 3 for "no way to open it", 4 for "it failed".
-    QTest::newRow("no mail client registered") << "" << "xdg-email" << "Mail Gönderilemedi 3";
-    QTest::newRow("the mail client fails at once") << "exit 1" << "xdg-email" << "Mail Gönderilemedi 4";
+    QTest::newRow("no mail client registered") << ""
+                                               << "xdg-email"
+                                               << "Mail Gönderilemedi 3";
+    QTest::newRow("the mail client fails at once") << "exit 1"
+                                                   << "xdg-email"
+                                                   << "Mail Gönderilemedi 4";
     // A desktop without xdg-utils: the general failure, as Simple MAPI gives it.
-    QTest::newRow("no xdg-email at all") << "" << "tervalin-no-xdg-email" << "Mail Gönderilemedi 2";
+    QTest::newRow("no xdg-email at all") << ""
+                                         << "tervalin-no-xdg-email"
+                                         << "Mail Gönderilemedi 2";
 }
 
 void TestMail::noMailClientGivesTheBox()

@@ -12,15 +12,15 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QtTest>
 
 using namespace tervalin;
@@ -422,18 +422,25 @@ void TestPrinting::printFailuresSayWhy_data()
     QTest::addColumn<QString>("printer");
     QTest::addColumn<QString>("message");
     QTest::newRow("no room for the print file")
-        << "tmpdir" << "Tervalin_PDF" << "\"Tervalin_PDF\" yazıcısına yazdırılamadı: yazdırma başlatılamadı";
+        << "tmpdir"
+        << "Tervalin_PDF"
+        << "\"Tervalin_PDF\" yazıcısına yazdırılamadı: yazdırma başlatılamadı";
     QTest::newRow("the queue refuses jobs")
-        << "reject" << "Tervalin_PDF"
+        << "reject"
+        << "Tervalin_PDF"
         << "\"Tervalin_PDF\" yazıcısına yazdırılamadı: yazıcı iş kabul etmiyor (Kağıt sıkıştı)";
-    QTest::newRow("the printer is stopped")
-        << "disable" << "Tervalin_PDF"
-        << "\"Tervalin_PDF\" yazıcısına gönderilen rapor basılmadı: yazıcı durdurulmuş, iş kuyrukta bekliyor (Bakımda)";
+    QTest::newRow("the printer is stopped") << "disable"
+                                            << "Tervalin_PDF"
+                                            << "\"Tervalin_PDF\" yazıcısına gönderilen rapor basılmadı: "
+                                               "yazıcı durdurulmuş, iş kuyrukta bekliyor (Bakımda)";
     QTest::newRow("the queue is deleted while the dialog is open")
-        << "delete" << "Gecici_Yazici"
+        << "delete"
+        << "Gecici_Yazici"
         << "\"Gecici_Yazici\" yazıcısına yazdırılamadı: yazıcı yazdırma sisteminde yok";
     QTest::newRow("the print system stops while the dialog is open")
-        << "stop" << "Tervalin_PDF" << "\"Tervalin_PDF\" yazıcısına yazdırılamadı: yazdırma sistemine (CUPS) ulaşılamıyor";
+        << "stop"
+        << "Tervalin_PDF"
+        << "\"Tervalin_PDF\" yazıcısına yazdırılamadı: yazdırma sistemine (CUPS) ulaşılamıyor";
 }
 
 void TestPrinting::printFailuresSayWhy()
@@ -447,9 +454,11 @@ void TestPrinting::printFailuresSayWhy()
     if (fault == u"tmpdir") {
         whileOpen = [] { qputenv("TMPDIR", "/nonexistent/tervalin-tmp"); };
     } else if (fault == u"reject") {
-        QVERIFY(runs(QStringLiteral("cupsreject"), {QStringLiteral("-r"), QStringLiteral("Kağıt sıkıştı"), printer}));
+        QVERIFY(runs(QStringLiteral("cupsreject"),
+                     {QStringLiteral("-r"), QStringLiteral("Kağıt sıkıştı"), printer}));
     } else if (fault == u"disable") {
-        QVERIFY(runs(QStringLiteral("cupsdisable"), {QStringLiteral("-r"), QStringLiteral("Bakımda"), printer}));
+        QVERIFY(
+            runs(QStringLiteral("cupsdisable"), {QStringLiteral("-r"), QStringLiteral("Bakımda"), printer}));
     } else if (fault == u"delete") {
         // A second queue like the first, the default while the dialog opens.
         QVERIFY(runs(lpadmin, {QStringLiteral("-p"), printer, QStringLiteral("-E"), QStringLiteral("-v"),
@@ -461,8 +470,11 @@ void TestPrinting::printFailuresSayWhy()
         whileOpen = [] {
             const qint64 pid = qEnvironmentVariableIntValue("TERVALIN_CUPSD_PID");
             runs(QStringLiteral("kill"), {QString::number(pid)});
-            QTest::qWaitFor([pid] { return !runs(QStringLiteral("kill"), {QStringLiteral("-0"), QString::number(pid)}); },
-                            30000);
+            QTest::qWaitFor(
+                [pid] {
+                    return !runs(QStringLiteral("kill"), {QStringLiteral("-0"), QString::number(pid)});
+                },
+                30000);
         };
     }
     const int before = fault == u"stop" ? 0 : completedJobs();

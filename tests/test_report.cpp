@@ -284,7 +284,8 @@ void TestReport::longNameIsCutAtTheBox()
 void TestReport::cutTextIsCutInThePdfTextLayer()
 {
     TableData data;
-    const QString longName = QStringLiteral("ÇOKUZUNİSİMLİİLAÇ 1000 MG 100 FİLM KAPLI TABLET ŞEKERSİZ ÖZEL AMBALAJ");
+    const QString longName =
+        QStringLiteral("ÇOKUZUNİSİMLİİLAÇ 1000 MG 100 FİLM KAPLI TABLET ŞEKERSİZ ÖZEL AMBALAJ");
     // A name past the right edge of its box, an amount past the left edge of
     // its right-aligned box.
     data.addRow(1.0, longName, 1234567890123.45);
@@ -302,8 +303,8 @@ void TestReport::cutTextIsCutInThePdfTextLayer()
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     QVERIFY(p.waitForFinished(30000));
     const QString xhtml = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression word(
-        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     const double pointsPerUnit = 72.0 / kUnitsPerInch;
     // The words of the first data row (y 74 to 88) between two x positions,
     // in units, left to right.
@@ -316,7 +317,8 @@ void TestReport::cutTextIsCutInThePdfTextLayer()
         std::vector<Word> out;
         for (auto it = word.globalMatch(xhtml); it.hasNext();) {
             const auto m = it.next();
-            const double x = m.captured(1).toDouble() / pointsPerUnit, y = m.captured(2).toDouble() / pointsPerUnit;
+            const double x = m.captured(1).toDouble() / pointsPerUnit,
+                         y = m.captured(2).toDouble() / pointsPerUnit;
             const double xMax = m.captured(3).toDouble() / pointsPerUnit;
             if (y > 74 && y < 88 && xMax > left && x < right)
                 out.push_back({x, xMax, m.captured(5)});
@@ -337,14 +339,16 @@ void TestReport::cutTextIsCutInThePdfTextLayer()
     // Everything up to the edge is there: the next letter would pass it.
     TextMeasure measure;
     const double start = 141 + 2.5;
-    QVERIFY2(start + measure.width(longName.left(shown.size() + 1), textsOf(r, QStringLiteral("Memo9"))[0].text->font) >
+    QVERIFY2(start + measure.width(longName.left(shown.size() + 1),
+                                   textsOf(r, QStringLiteral("Memo9"))[0].text->font) >
                  305 - 0.25,
              qPrintable(shown));
     // Memo11: x 374, width 77; the amount is cut at 374.
     const std::vector<Word> price = wordsIn(374, 451);
     QCOMPARE(int(price.size()), 1);
     QVERIFY2(price[0].x >= 374 - 0.25, qPrintable(QString::number(price[0].x)));
-    QVERIFY2(amount.endsWith(price[0].text) && price[0].text.size() < amount.size(), qPrintable(price[0].text));
+    QVERIFY2(amount.endsWith(price[0].text) && price[0].text.size() < amount.size(),
+             qPrintable(price[0].text));
     QVERIFY(price[0].text.endsWith(QStringLiteral("123,45")));
 }
 
@@ -443,8 +447,9 @@ void TestReport::pdfReadBack()
                                                             "Ödenen Fiyat Fiyat Farkı Kamu Isk%"));
     // The name is wider than its box, which cuts it through the "E" of TABLET:
     // the text holds what the page shows whole.
-    QCOMPARE(line(QStringLiteral("TORVANEX")), QStringLiteral("8699514010019 TORVANEX 20 MG 30 FİLM TABL 6.11.2026 "
-                                                              "214,60 10,00 9,00 42,07 28,00"));
+    QCOMPARE(line(QStringLiteral("TORVANEX")),
+             QStringLiteral("8699514010019 TORVANEX 20 MG 30 FİLM TABL 6.11.2026 "
+                            "214,60 10,00 9,00 42,07 28,00"));
     const Word* title = find(QStringLiteral("TERVALIN"));
     QVERIFY(qAbs(title->y - 34 * pointsPerUnit) < 2 * pointsPerUnit);
     const Word* torvanex = find(QStringLiteral("TORVANEX"));

@@ -207,7 +207,8 @@ void TestReportFiles::paperAndMarginsThatDoNotFitAreRefused_data()
     QTest::newRow("all four at the int limit")
         << w << h << QList<int>{2147483647, 2147483647, 2147483647, 2147483647} << margins;
     QTest::newRow("negative top margin") << w << h << QList<int>{50, -1, 20, 20} << margins;
-    QTest::newRow("most negative left margin") << w << h << QList<int>{-2147483647 - 1, 20, 20, 20} << margins;
+    QTest::newRow("most negative left margin")
+        << w << h << QList<int>{-2147483647 - 1, 20, 20, 20} << margins;
     QTest::newRow("left and right as wide as the paper") << w << h << QList<int>{400, 20, 379, 20} << margins;
     QTest::newRow("top and bottom as tall as the paper") << w << h << QList<int>{50, 504, 20, 504} << margins;
     QTest::newRow("paper 6 m wide") << 6000.0 << h << QList<int>{50, 20, 20, 20} << "geçersiz kağıt boyu";
@@ -268,9 +269,9 @@ class FullDisk
 public:
     explicit FullDisk(const QString& folder) : m_folder(folder)
     {
-        m_mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                                 QStringLiteral("-o"), QStringLiteral("size=4m"),
-                                                                 QStringLiteral("tmpfs"), folder}) == 0;
+        m_mounted = QProcess::execute(QStringLiteral("mount"),
+                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                       QStringLiteral("size=4m"), QStringLiteral("tmpfs"), folder}) == 0;
     }
     ~FullDisk()
     {
@@ -353,8 +354,9 @@ void TestReportFiles::aFullDiskKeepsTheOldFile()
     previewOf(120)->saveAction()->trigger();
     disk.release();
     QCOMPARE(m_messages->messages.size(), size_t(1));
-    QVERIFY2(m_messages->messages[0].text.startsWith(path + QStringLiteral(": kaydedilemedi: ") + disk.reason()),
-             qPrintable(m_messages->messages[0].text));
+    QVERIFY2(
+        m_messages->messages[0].text.startsWith(path + QStringLiteral(": kaydedilemedi: ") + disk.reason()),
+        qPrintable(m_messages->messages[0].text));
     // The old file is as it was, and nothing is left behind.
     QCOMPARE(contentsOf(path), good);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), filesFull);

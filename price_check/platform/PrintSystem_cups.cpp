@@ -35,16 +35,18 @@ struct QueueState
 QueueState queueState(const QString& printer)
 {
     QueueState state;
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr);
+    http_t* http =
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr);
     if (!http)
         return state;
     state.reachable = true;
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     printer.toUtf8().constData());
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", printer.toUtf8().constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    static const char* const wanted[] = {"printer-is-accepting-jobs", "printer-state", "printer-state-message"};
+    static const char* const wanted[] = {"printer-is-accepting-jobs", "printer-state",
+                                         "printer-state-message"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
     ipp_t* response = cupsDoRequest(http, request, "/");
     if (response && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
@@ -81,16 +83,19 @@ public:
         const QueueState queue = queueState(printer);
         if (taken) {
             if (queue.exists && queue.stopped)
-                return {JobOutcome::Waiting, reason(QStringLiteral("yazıcı durdurulmuş, iş kuyrukta bekliyor"), queue.message)};
+                return {JobOutcome::Waiting,
+                        reason(QStringLiteral("yazıcı durdurulmuş, iş kuyrukta bekliyor"), queue.message)};
             return {};
         }
         if (!queue.reachable)
-            return {JobOutcome::Refused, reason(QStringLiteral("yazdırma sistemine (CUPS) ulaşılamıyor"), said)};
-        if (!queue.exists)
-            return {JobOutcome::Refused, reason(QStringLiteral("yazıcı yazdırma sisteminde yok"), queue.message)};
-        if (!queue.accepting)
             return {JobOutcome::Refused,
-                    reason(QStringLiteral("yazıcı iş kabul etmiyor"), queue.message.isEmpty() ? said : queue.message)};
+                    reason(QStringLiteral("yazdırma sistemine (CUPS) ulaşılamıyor"), said)};
+        if (!queue.exists)
+            return {JobOutcome::Refused,
+                    reason(QStringLiteral("yazıcı yazdırma sisteminde yok"), queue.message)};
+        if (!queue.accepting)
+            return {JobOutcome::Refused, reason(QStringLiteral("yazıcı iş kabul etmiyor"),
+                                                queue.message.isEmpty() ? said : queue.message)};
         return {JobOutcome::Refused, reason(QStringLiteral("yazdırma sistemi işi almadı"), said)};
     }
 };

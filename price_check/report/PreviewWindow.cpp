@@ -1,11 +1,11 @@
 #include "PreviewWindow.h"
 
+#include "Application.h"
 #include "Composer.h"
 #include "Find.h"
 #include "Printing.h"
 #include "Renderer.h"
 #include "ReportFile.h"
-#include "Application.h"
 #include "platform/Keyboard.h"
 #include "platform/Mailer.h"
 #include "widgets/Glyphs.h"

@@ -74,12 +74,15 @@ void preparePrinter(QPrinter& printer, const PageSetup& page)
 
 QString paperDescription(const PageSetup& page, const QLocale& locale)
 {
-    const auto mm = [&locale](double value) -> QString { return locale.toString(value, 'f', 2) + QStringLiteral(" mm"); };
+    const auto mm = [&locale](double value) -> QString {
+        return locale.toString(value, 'f', 2) + QStringLiteral(" mm");
+    };
     const QString name = page.paperCode == 1 ? QStringLiteral("Letter") : QStringLiteral("Özel");
     return QStringLiteral("%1 (%2 × %3 mm), %4\nKenar boşlukları: sol %5, üst %6, sağ %7, alt %8")
         .arg(name, locale.toString(page.widthMm, 'f', 1), locale.toString(page.heightMm, 'f', 1),
-             page.portrait ? QStringLiteral("dikey") : QStringLiteral("yatay"), mm(page.left / kUnitsPer5Mm * 5),
-             mm(page.top / kUnitsPer5Mm * 5), mm(page.right / kUnitsPer5Mm * 5), mm(page.bottom / kUnitsPer5Mm * 5));
+             page.portrait ? QStringLiteral("dikey") : QStringLiteral("yatay"),
+             mm(page.left / kUnitsPer5Mm * 5), mm(page.top / kUnitsPer5Mm * 5),
+             mm(page.right / kUnitsPer5Mm * 5), mm(page.bottom / kUnitsPer5Mm * 5));
 }
 
 PrintChoice choiceOf(const QPrintDialog& dialog, const QPrinter& printer)
@@ -123,7 +126,8 @@ void printReport(const PreparedReport& report, QPrinter& printer, const PrintCho
     // "Print to file" in the dialog writes a PDF itself; every other choice is
     // a queue of the print system.
     const bool toFile = printer.outputFormat() != QPrinter::NativeFormat;
-    const QString target = toFile ? QFileInfo(printer.outputFileName()).absoluteFilePath() : printer.printerName();
+    const QString target =
+        toFile ? QFileInfo(printer.outputFileName()).absoluteFilePath() : printer.printerName();
     auto failed = [&](const QString& reason) {
         return PrintError((toFile ? QStringLiteral("\"%1\" dosyasına yazdırılamadı: %2")
                                   : QStringLiteral("\"%1\" yazıcısına yazdırılamadı: %2"))
@@ -141,10 +145,13 @@ void printReport(const PreparedReport& report, QPrinter& printer, const PrintCho
     }
     const platform::JobOutcome outcome = system.jobOutcome(target);
     switch (outcome.kind) {
-    case platform::JobOutcome::Printing: return;
-    case platform::JobOutcome::Refused: throw failed(outcome.reason);
+    case platform::JobOutcome::Printing:
+        return;
+    case platform::JobOutcome::Refused:
+        throw failed(outcome.reason);
     case platform::JobOutcome::Waiting:
-        throw PrintError(QStringLiteral("\"%1\" yazıcısına gönderilen rapor basılmadı: %2").arg(target, outcome.reason));
+        throw PrintError(
+            QStringLiteral("\"%1\" yazıcısına gönderilen rapor basılmadı: %2").arg(target, outcome.reason));
     }
 }
 

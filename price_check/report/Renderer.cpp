@@ -42,12 +42,13 @@ double finerInsetShift(const PreparedText& text)
 // box as text, the ones the box edge cuts through (and any beyond) as shapes
 // only. What the box hides is then missing from the document's text too:
 // copying, searching and text extraction find only what the page shows.
-void drawCutText(QPainter& painter, const QFont& font, double pixelSize, const QPointF& baseline, const QString& text,
-                 const QRectF& clip)
+void drawCutText(QPainter& painter, const QFont& font, double pixelSize, const QPointF& baseline,
+                 const QString& text, const QRectF& clip)
 {
     const QFontMetricsF fm(font, painter.device());
     const double slack = 0.01; // device pixels
-    if (baseline.x() >= clip.left() - slack && baseline.x() + fm.horizontalAdvance(text) <= clip.right() + slack) {
+    if (baseline.x() >= clip.left() - slack &&
+        baseline.x() + fm.horizontalAdvance(text) <= clip.right() + slack) {
         painter.drawText(baseline, text); // the whole line fits, as nearly always
         return;
     }

@@ -264,7 +264,8 @@ QString reasonOf(int error)
     case ENFILE: return QStringLiteral("açık dosya sayısı sınırda");
     case EIO: return QStringLiteral("disk okunamadı ya da yazılamadı");
     case EDQUOT: return QStringLiteral("disk kotası doldu");
-    case EFBIG: return QStringLiteral("dosya boyu sınırı aşıldı");
+    case EFBIG:
+        return QStringLiteral("dosya boyu sınırı aşıldı");
     default: return QStringLiteral("dosya sistemi hatası (%1)").arg(error);
     }
 }
