@@ -23,6 +23,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <csignal>
+
 using namespace tervalin;
 using namespace tervalin::report;
 using tervalin::test::TableData;
@@ -470,11 +472,9 @@ void TestPrinting::printFailuresSayWhy()
         whileOpen = [] {
             const qint64 pid = qEnvironmentVariableIntValue("TERVALIN_CUPSD_PID");
             runs(QStringLiteral("kill"), {QString::number(pid)});
-            QTest::qWaitFor(
-                [pid] {
-                    return !runs(QStringLiteral("kill"), {QStringLiteral("-0"), QString::number(pid)});
-                },
-                30000);
+            const bool stopped = QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 30000);
+            if (!stopped)
+                qWarning("the print server did not stop");
         };
     }
     const int before = fault == u"stop" ? 0 : completedJobs();
