@@ -1,12 +1,19 @@
 // Caps Lock against a real X server (run under Xvfb): the window switches it
 // back on when it is activated from another window of the program and when
-// Caps Lock is pressed in it.
+// Caps Lock is pressed in it; the preview's file dialogs switch it off, so a
+// typed file name keeps its case.
 
+#include "ReportTestData.h"
 #include "TestSupport.h"
 #include "UnitGenel.h"
 #include "UnitMenu.h"
+#include "report/PreviewWindow.h"
+#include "report/ReportFile.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QtTest>
 
@@ -52,6 +59,7 @@ class TestCapsLock : public QObject
     Q_OBJECT
 private slots:
     void heldOnWithTheRealServer();
+    void fileDialogsOfThePreviewTakeTheCaseTyped();
 };
 
 void TestCapsLock::heldOnWithTheRealServer()
@@ -90,6 +98,73 @@ void TestCapsLock::heldOnWithTheRealServer()
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Caps_Lock")});
     QTest::qWait(300);
     QTRY_VERIFY(outside.capsLock());
+    window.reset();
+    FrmMenu = nullptr;
+}
+
+// Caps Lock held on for the scanner; the user saves the preview's report
+// under a name typed in lower case on the real file dialog.
+void TestCapsLock::fileDialogsOfThePreviewTakeTheCaseTyped()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server");
+    OutsideClient outside;
+    QVERIFY(outside.ok());
+    outside.setCapsLock(false);
+    test::MessageRecorder messages;
+    db::ConnectionSettings nowhere;
+    nowhere.databaseName = QStringLiteral("/nonexistent/price.fdb");
+    nowhere.userName = QStringLiteral("SYSDBA");
+    nowhere.characterSet = QStringLiteral("WIN1254");
+    auto window = test::openMainWindow(nowhere);
+    QTRY_VERIFY(outside.capsLock());
+
+    // The file dialog opens in the working folder.
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    test::TableData data;
+    data.addRows(3);
+    auto owned = std::make_unique<report::PreviewWindow>(report::compose(report::equivalentsReport(), data),
+                                                         nullptr, window.get());
+    report::PreviewWindow& preview = *owned;
+    preview.show();
+    preview.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&preview));
+    QVERIFY(outside.capsLock());
+
+    // Once the dialog's name field has the keyboard, the user types.
+    bool capsWhileOpen = true;
+    bool typed = false;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isActiveWindow() || !qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+            return;
+        poll.stop();
+        capsWhileOpen = outside.capsLock();
+        // On its own: the dialog's event loop runs meanwhile.
+        typed = QProcess::startDetached(
+            QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("xdotool type --delay 30 rapor && "
+                                                                        "xdotool key Return")});
+    });
+    poll.start();
+    QTimer::singleShot(0, &preview, [&] { preview.saveAction()->trigger(); });
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("rapor.frp"))), 30000);
+    QVERIFY(typed);
+    QVERIFY(!capsWhileOpen);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("rapor.frp")});
+    QCOMPARE(report::loadReport(dir.filePath(QStringLiteral("rapor.frp"))), preview.report());
+    QDir::setCurrent(before);
+
+    // Back in the main window, Caps Lock is on again.
+    owned.reset();
+    window->activateWindow();
+    QTRY_VERIFY(window->isActiveWindow());
+    QTRY_VERIFY(outside.capsLock());
+    for (const auto& m : messages.messages) // only the database that is not there, at start
+        QVERIFY2(m.text.contains(QStringLiteral("/nonexistent/price.fdb")), qPrintable(m.text));
     window.reset();
     FrmMenu = nullptr;
 }

@@ -10,15 +10,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace tervalin;
 using namespace tervalin::report;
@@ -89,12 +94,13 @@ struct DialogInput
     bool collate = true;
 };
 
-// Answers the next print dialog as the user would, then presses its OK.
-void answerNextPrintDialog(const DialogInput& in, bool* answered)
+// Answers the next print dialog as the user would, then presses its OK;
+// `whileOpen` runs just before, as things happen while the dialog is open.
+void answerNextPrintDialog(const DialogInput& in, bool* answered, std::function<void()> whileOpen = {})
 {
     auto* poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, in, answered] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, in, answered, whileOpen] {
         auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
@@ -110,6 +116,8 @@ void answerNextPrintDialog(const DialogInput& in, bool* answered)
         dialog->findChild<QSpinBox*>(QStringLiteral("copies"))->setValue(in.copies);
         dialog->findChild<QCheckBox*>(QStringLiteral("collate"))->setChecked(in.collate);
         *answered = true;
+        if (whileOpen)
+            whileOpen();
         // A refusal by the dialog itself would wait for its box: say what it said.
         QTimer::singleShot(2000, dialog, [] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -138,11 +146,15 @@ private slots:
     void letterPortraitOnTheWholeSheet();
     void pageSetupOpensWithTheReportsPaper();
     void escAndCloseBoxCancelPreparation();
+    void printDialogShowsLetterAndTheReportsMargins();
+    // Last: its last case stops the print server.
+    void printFailuresSayWhy_data();
+    void printFailuresSayWhy();
 
 private:
     std::unique_ptr<test::MessageRecorder> m_messages;
     std::unique_ptr<PreviewWindow> m_preview;
-    void print(const DialogInput& in, int rows = 150);
+    void print(const DialogInput& in, int rows = 150, std::function<void()> whileOpen = {});
 };
 
 void TestPrinting::initTestCase()
@@ -167,7 +179,7 @@ void TestPrinting::cleanup()
 
 // Opens the preview on a report of `rows` rows and prints through the dialog
 // with Ctrl+P, as the user does.
-void TestPrinting::print(const DialogInput& in, int rows)
+void TestPrinting::print(const DialogInput& in, int rows, std::function<void()> whileOpen)
 {
     m_preview = std::make_unique<PreviewWindow>(reportWith(rows), nullptr);
     m_preview->show();
@@ -175,7 +187,7 @@ void TestPrinting::print(const DialogInput& in, int rows)
     QVERIFY(QTest::qWaitForWindowActive(m_preview.get()));
     QVERIFY(m_preview->printAction()->isEnabled());
     bool answered = false;
-    answerNextPrintDialog(in, &answered);
+    answerNextPrintDialog(in, &answered, std::move(whileOpen));
     QTest::keyClick(m_preview.get(), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(answered);
 }
@@ -356,6 +368,137 @@ void TestPrinting::escAndCloseBoxCancelPreparation()
         QVERIFY2(!progress.update(2), qPrintable(key));
         QVERIFY(!progress.isVisible());
     }
+}
+
+// The dialog shows the paper and margins that are printed on: Letter and the
+// report's margins (50, 20, 20, 20 units at 18 units per 5 mm), although the
+// queue's own paper is A4; it offers no printer properties that would show
+// the queue's paper instead.
+void TestPrinting::printDialogShowsLetterAndTheReportsMargins()
+{
+    m_preview = std::make_unique<PreviewWindow>(reportWith(10), nullptr);
+    m_preview->show();
+    m_preview->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_preview.get()));
+    QString paper;
+    bool propertiesShown = true;
+    QStringList tabs;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("reportPaper")))
+            paper = label->text();
+        propertiesShown = dialog->findChild<QPushButton*>(QStringLiteral("properties"))->isVisible();
+        for (auto* tabWidget : dialog->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabWidget->count(); ++i)
+                tabs << tabWidget->tabText(i);
+        dialog->reject();
+    });
+    poll.start();
+    QTest::keyClick(m_preview.get(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(paper, QStringLiteral("Letter (215,9 × 279,4 mm), dikey\n"
+                                   "Kenar boşlukları: sol 13,89 mm, üst 5,56 mm, sağ 5,56 mm, alt 5,56 mm"));
+    QVERIFY2(tabs.contains(QStringLiteral("Kağıt")), qPrintable(tabs.join(u',')));
+    QVERIFY(!propertiesShown);
+    QVERIFY(m_messages->messages.empty());
+}
+
+namespace {
+
+bool runs(const QString& program, const QStringList& args)
+{
+    return QProcess::execute(program, args) == 0;
+}
+
+} // namespace
+
+// Whatever stops a job gives the error box, naming the printer and the print
+// system's reason; nothing comes out and the preview stays.
+void TestPrinting::printFailuresSayWhy_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no room for the print file")
+        << "tmpdir"
+        << "Tervalin_PDF"
+        << "\"Tervalin_PDF\" yazıcısına yazdırılamadı: yazdırma başlatılamadı";
+    QTest::newRow("the queue refuses jobs")
+        << "reject"
+        << "Tervalin_PDF"
+        << "\"Tervalin_PDF\" yazıcısına yazdırılamadı: yazıcı iş kabul etmiyor (Kağıt sıkıştı)";
+    QTest::newRow("the printer is stopped") << "disable"
+                                            << "Tervalin_PDF"
+                                            << "\"Tervalin_PDF\" yazıcısına gönderilen rapor basılmadı: "
+                                               "yazıcı durdurulmuş, iş kuyrukta bekliyor (Bakımda)";
+    QTest::newRow("the queue is deleted while the dialog is open")
+        << "delete"
+        << "Gecici_Yazici"
+        << "\"Gecici_Yazici\" yazıcısına yazdırılamadı: yazıcı yazdırma sisteminde yok";
+    QTest::newRow("the print system stops while the dialog is open")
+        << "stop"
+        << "Tervalin_PDF"
+        << "\"Tervalin_PDF\" yazıcısına yazdırılamadı: yazdırma sistemine (CUPS) ulaşılamıyor";
+}
+
+void TestPrinting::printFailuresSayWhy()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, printer);
+    QFETCH(QString, message);
+    const QString lpadmin = QStringLiteral("lpadmin");
+    std::function<void()> whileOpen;
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    if (fault == u"tmpdir") {
+        whileOpen = [] { qputenv("TMPDIR", "/nonexistent/tervalin-tmp"); };
+    } else if (fault == u"reject") {
+        QVERIFY(runs(QStringLiteral("cupsreject"),
+                     {QStringLiteral("-r"), QStringLiteral("Kağıt sıkıştı"), printer}));
+    } else if (fault == u"disable") {
+        QVERIFY(
+            runs(QStringLiteral("cupsdisable"), {QStringLiteral("-r"), QStringLiteral("Bakımda"), printer}));
+    } else if (fault == u"delete") {
+        // A second queue like the first, the default while the dialog opens.
+        QVERIFY(runs(lpadmin, {QStringLiteral("-p"), printer, QStringLiteral("-E"), QStringLiteral("-v"),
+                               QStringLiteral("file:///dev/null"), QStringLiteral("-P"),
+                               qEnvironmentVariable("TERVALIN_CUPS_PPD")}));
+        QVERIFY(runs(lpadmin, {QStringLiteral("-d"), printer}));
+        whileOpen = [=] { runs(lpadmin, {QStringLiteral("-x"), printer}); };
+    } else if (fault == u"stop") {
+        whileOpen = [] {
+            const qint64 pid = qEnvironmentVariableIntValue("TERVALIN_CUPSD_PID");
+            runs(QStringLiteral("kill"), {QString::number(pid)});
+            const bool stopped = QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 30000);
+            if (!stopped)
+                qWarning("the print server did not stop");
+        };
+    }
+    const int before = fault == u"stop" ? 0 : completedJobs();
+    print({QStringLiteral("all"), QString(), 0, 1, true}, 10, whileOpen);
+    qputenv("TMPDIR", tmpdir);
+    if (tmpdir.isNull())
+        qunsetenv("TMPDIR");
+
+    QCOMPARE(m_messages->messages.size(), size_t(1));
+    QVERIFY2(m_messages->messages[0].text.startsWith(message), qPrintable(m_messages->messages[0].text));
+    QVERIFY(m_preview->isVisible());
+    QVERIFY(!QFileInfo::exists(output())); // nothing came out
+    if (fault == u"stop")
+        return;
+    QCOMPARE(completedJobs(), before);
+    // The print system as it was, for the cases after.
+    if (fault == u"reject")
+        QVERIFY(runs(QStringLiteral("cupsaccept"), {printer}));
+    if (fault == u"disable") {
+        QVERIFY(runs(QStringLiteral("cancel"), {QStringLiteral("-a"), printer}));
+        QVERIFY(runs(QStringLiteral("cupsenable"), {printer}));
+    }
+    if (fault == u"delete")
+        QVERIFY(runs(lpadmin, {QStringLiteral("-d"), QStringLiteral("Tervalin_PDF")}));
 }
 
 TERVALIN_GUI_TEST_MAIN(TestPrinting)

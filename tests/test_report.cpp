@@ -73,6 +73,7 @@ private slots:
     void valueFormats();
     void rowColours();
     void longNameIsCutAtTheBox();
+    void cutTextIsCutInThePdfTextLayer();
     void unknownColumnStopsPreparation();
     void marginsMoveTitleAndPageNumber();
     void cancelPreparesNothing();
@@ -278,6 +279,79 @@ void TestReport::longNameIsCutAtTheBox()
     QCOMPARE(names[1].text->clip.top(), 74.0 + 17); // the row stays 17 units high
 }
 
+// What a box hides is not in the PDF's text either: copying, searching and
+// text extraction give only what the page shows.
+void TestReport::cutTextIsCutInThePdfTextLayer()
+{
+    TableData data;
+    const QString longName =
+        QStringLiteral("ÇOKUZUNİSİMLİİLAÇ 1000 MG 100 FİLM KAPLI TABLET ŞEKERSİZ ÖZEL AMBALAJ");
+    // A name past the right edge of its box, an amount past the left edge of
+    // its right-aligned box.
+    data.addRow(1.0, longName, 1234567890123.45);
+    const PreparedReport r = compose(equivalentsReport(), data, turkish());
+    const QString amount = textsOf(r, QStringLiteral("Memo11"))[0].text->text;
+    QCOMPARE(amount, QStringLiteral("1.234.567.890.123,45"));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("cut.pdf"));
+    {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(writePdf(r, file));
+    }
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(30000));
+    const QString xhtml = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    const double pointsPerUnit = 72.0 / kUnitsPerInch;
+    // The words of the first data row (y 74 to 88) between two x positions,
+    // in units, left to right.
+    struct Word
+    {
+        double x, right;
+        QString text;
+    };
+    auto wordsIn = [&](double left, double right) {
+        std::vector<Word> out;
+        for (auto it = word.globalMatch(xhtml); it.hasNext();) {
+            const auto m = it.next();
+            const double x = m.captured(1).toDouble() / pointsPerUnit,
+                         y = m.captured(2).toDouble() / pointsPerUnit;
+            const double xMax = m.captured(3).toDouble() / pointsPerUnit;
+            if (y > 74 && y < 88 && xMax > left && x < right)
+                out.push_back({x, xMax, m.captured(5)});
+        }
+        std::sort(out.begin(), out.end(), [](const Word& a, const Word& b) { return a.x < b.x; });
+        return out;
+    };
+    // Memo9: x 141, width 164, so its edge is at 305.
+    const std::vector<Word> name = wordsIn(141, 305);
+    QVERIFY2(!name.empty(), qPrintable(xhtml.left(3000)));
+    QStringList nameWords;
+    for (const Word& w : name) {
+        QVERIFY2(w.right <= 305 + 0.25, qPrintable(w.text + u' ' + QString::number(w.right)));
+        nameWords << w.text;
+    }
+    const QString shown = nameWords.join(u' ');
+    QVERIFY2(longName.startsWith(shown) && shown.size() < longName.size(), qPrintable(shown));
+    // Everything up to the edge is there: the next letter would pass it.
+    TextMeasure measure;
+    const double start = 141 + 2.5;
+    QVERIFY2(start + measure.width(longName.left(shown.size() + 1),
+                                   textsOf(r, QStringLiteral("Memo9"))[0].text->font) >
+                 305 - 0.25,
+             qPrintable(shown));
+    // Memo11: x 374, width 77; the amount is cut at 374.
+    const std::vector<Word> price = wordsIn(374, 451);
+    QCOMPARE(int(price.size()), 1);
+    QVERIFY2(price[0].x >= 374 - 0.25, qPrintable(QString::number(price[0].x)));
+    QVERIFY2(amount.endsWith(price[0].text) && price[0].text.size() < amount.size(),
+             qPrintable(price[0].text));
+    QVERIFY(price[0].text.endsWith(QStringLiteral("123,45")));
+}
+
 void TestReport::unknownColumnStopsPreparation()
 {
     TableData data;
@@ -324,7 +398,11 @@ void TestReport::pdfReadBack()
     const PreparedReport r = compose(equivalentsReport(), data, turkish());
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
-    QVERIFY(writePdf(r, pdf));
+    {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(writePdf(r, file));
+    }
     if (qEnvironmentVariableIsSet("KEEP_REPORT_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("KEEP_REPORT_PDF"));
     QProcess p;
@@ -367,8 +445,11 @@ void TestReport::pdfReadBack()
     QCOMPARE(line(QStringLiteral("TERVALIN")), QStringLiteral("TERVALIN FİYAT LİSTESİ Sayfa: 1"));
     QCOMPARE(line(QStringLiteral("Barkod")), QStringLiteral("Barkod Ürün Adı Zam Tarihi Prk. Fiyatı İskontolu Fiyat "
                                                             "Ödenen Fiyat Fiyat Farkı Kamu Isk%"));
-    QCOMPARE(line(QStringLiteral("TORVANEX")), QStringLiteral("8699514010019 TORVANEX 20 MG 30 FİLM TABLET 6.11.2026 "
-                                                              "214,60 10,00 9,00 42,07 28,00"));
+    // The name is wider than its box, which cuts it through the "E" of TABLET:
+    // the text holds what the page shows whole.
+    QCOMPARE(line(QStringLiteral("TORVANEX")),
+             QStringLiteral("8699514010019 TORVANEX 20 MG 30 FİLM TABL 6.11.2026 "
+                            "214,60 10,00 9,00 42,07 28,00"));
     const Word* title = find(QStringLiteral("TERVALIN"));
     QVERIFY(qAbs(title->y - 34 * pointsPerUnit) < 2 * pointsPerUnit);
     const Word* torvanex = find(QStringLiteral("TORVANEX"));

@@ -1,8 +1,7 @@
-// The preview's prepared-report files, e-mail, page setup and find.
+// The preview's prepared-report files, PDF export, page setup and find.
 
 #include "ReportTestData.h"
 #include "TestSupport.h"
-#include "platform/Mailer.h"
 #include "report/PreviewWindow.h"
 #include "report/ReportFile.h"
 
@@ -10,6 +9,9 @@
 #include <QScrollBar>
 #include <QtEndian>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace tervalin;
 using namespace tervalin::report;
@@ -40,16 +42,6 @@ std::unique_ptr<PreviewWindow> previewOf(int rows)
     });
 }
 
-QString writeScript(const QString& path, const QString& body)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(("#!/bin/sh\n" + body + "\n").toUtf8());
-    f.close();
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
-
 } // namespace
 
 class TestReportFiles : public QObject
@@ -64,10 +56,11 @@ private slots:
     void everyFlippedByteIsRefused();
     void absurdCountsAreRefusedWithoutAllocating();
     void saveReplacesWholeFileAndNamesFailures();
+    void paperAndMarginsThatDoNotFitAreRefused_data();
+    void paperAndMarginsThatDoNotFitAreRefused();
+    void aFullDiskKeepsTheOldFile_data();
+    void aFullDiskKeepsTheOldFile();
     void badFileThroughThePreviewNamesFileAndReason();
-    void mailSavesAndHandsTheFileOver();
-    void failingMailClientShowsItsNumber();
-    void mailClientThatKeepsRunningDoesNotBlock();
     void nonRegularFilesAreRefusedAtOnce();
     void pdfExportReadsBack();
     void pageSetupMovesTitleAndPageNumber();
@@ -93,7 +86,6 @@ void TestReportFiles::init()
 void TestReportFiles::cleanup()
 {
     PreviewWindow::setPrompts({});
-    platform::setMailer(nullptr);
     m_messages.reset();
 }
 
@@ -199,6 +191,178 @@ void TestReportFiles::saveReplacesWholeFileAndNamesFailures()
     }
 }
 
+// Files whose checksum is right but whose page cannot be: the reader refuses
+// them, naming the file, and the preview keeps what it showed.
+void TestReportFiles::paperAndMarginsThatDoNotFitAreRefused_data()
+{
+    QTest::addColumn<double>("widthMm");
+    QTest::addColumn<double>("heightMm");
+    QTest::addColumn<QList<int>>("margins"); // left, top, right, bottom in units
+    QTest::addColumn<QString>("reason");     // empty: accepted
+    const double w = 215.9, h = 279.4;       // Letter: 779 x 1008 units
+    const QString margins = QStringLiteral("kenar boşlukları kağıda sığmıyor");
+    QTest::newRow("the report's own") << w << h << QList<int>{50, 20, 20, 20} << "";
+    QTest::newRow("one unit of paper left each way") << w << h << QList<int>{400, 500, 378, 507} << "";
+    QTest::newRow("left margin of 2^31 - 1 units") << w << h << QList<int>{2147483647, 20, 20, 20} << margins;
+    QTest::newRow("all four at the int limit")
+        << w << h << QList<int>{2147483647, 2147483647, 2147483647, 2147483647} << margins;
+    QTest::newRow("negative top margin") << w << h << QList<int>{50, -1, 20, 20} << margins;
+    QTest::newRow("most negative left margin")
+        << w << h << QList<int>{-2147483647 - 1, 20, 20, 20} << margins;
+    QTest::newRow("left and right as wide as the paper") << w << h << QList<int>{400, 20, 379, 20} << margins;
+    QTest::newRow("top and bottom as tall as the paper") << w << h << QList<int>{50, 504, 20, 504} << margins;
+    QTest::newRow("paper 6 m wide") << 6000.0 << h << QList<int>{50, 20, 20, 20} << "geçersiz kağıt boyu";
+}
+
+void TestReportFiles::paperAndMarginsThatDoNotFitAreRefused()
+{
+    QFETCH(double, widthMm);
+    QFETCH(double, heightMm);
+    QFETCH(QList<int>, margins);
+    QFETCH(QString, reason);
+    PreparedReport report = reportWith(3);
+    report.page.paperCode = widthMm == 215.9 && heightMm == 279.4 ? 1 : 256;
+    report.page.widthMm = widthMm;
+    report.page.heightMm = heightMm;
+    report.page.left = margins[0];
+    report.page.top = margins[1];
+    report.page.right = margins[2];
+    report.page.bottom = margins[3];
+    const QString path = m_dir.filePath(QStringLiteral("kenar.frp"));
+    saveReport(report, path); // written as is, checksum and all
+    auto preview = previewOf(3);
+    const PreparedReport before = preview->report();
+    m_nextFile = path;
+    if (!reason.isEmpty()) {
+        try {
+            loadReport(path);
+            QFAIL("must be refused");
+        } catch (const ReportFileError& e) {
+            QCOMPARE(e.message(), path + QStringLiteral(": açılamadı: ") + reason);
+        }
+        preview->openAction()->trigger();
+        QCOMPARE(m_messages->messages.size(), size_t(1));
+        QVERIFY2(m_messages->messages[0].text.startsWith(path + QStringLiteral(": açılamadı: ") + reason),
+                 qPrintable(m_messages->messages[0].text));
+        QCOMPARE(preview->report(), before);
+        return;
+    }
+    preview->openAction()->trigger();
+    QCOMPARE(preview->report(), report);
+    // Page setup starts from the file's margins, which leave paper enough
+    // to lay the report out again, however little.
+    preview->applyPageSetup(report.page);
+    QCOMPARE(preview->report().page, report.page);
+    QVERIFY(!preview->report().pages.empty());
+    QVERIFY(preview->report().pages.size() <= 5); // three rows and the summary at most a page each
+    QVERIFY(m_messages->messages.empty());
+}
+
+namespace {
+
+// A folder on a file system with no room left: a small tmpfs mounted for the
+// test where the system allows it (as root); otherwise a limit on the size of
+// any file this process writes, with its signal ignored, so writing past the
+// limit fails as a full disk does (with "file too large").
+class FullDisk
+{
+public:
+    explicit FullDisk(const QString& folder) : m_folder(folder)
+    {
+        m_mounted = QProcess::execute(QStringLiteral("mount"),
+                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                       QStringLiteral("size=4m"), QStringLiteral("tmpfs"), folder}) == 0;
+    }
+    ~FullDisk()
+    {
+        release();
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_folder});
+    }
+    bool mounted() const { return m_mounted; }
+    // Takes the rest of the room: files there can no longer grow.
+    void fill()
+    {
+        if (m_mounted) {
+            QFile filler(m_folder + QStringLiteral("/filler"));
+            filler.open(QIODevice::WriteOnly);
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            return;
+        }
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_limit);
+        rlimit small = m_limit;
+        small.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &small);
+        m_limited = true;
+    }
+    void release()
+    {
+        if (m_limited)
+            setrlimit(RLIMIT_FSIZE, &m_limit);
+        m_limited = false;
+    }
+    QString reason() const
+    {
+        return m_mounted ? QStringLiteral("diskte yer kalmadı") : QStringLiteral("dosya boyu sınırı aşıldı");
+    }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+    bool m_limited = false;
+    rlimit m_limit{};
+};
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TestReportFiles::aFullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("prepared report") << "liste.frp";
+    QTest::newRow("PDF") << "liste.pdf";
+}
+
+void TestReportFiles::aFullDiskKeepsTheOldFile()
+{
+    QFETCH(QString, fileName);
+    const QString folder = m_dir.filePath(QStringLiteral("dolu disk"));
+    QVERIFY(QDir().mkpath(folder));
+    FullDisk disk(folder);
+    if (!disk.mounted())
+        qInfo("no tmpfs can be mounted here: a file size limit stands in for the full disk");
+    const QString path = folder + u'/' + fileName;
+    // A good file of one page, saved while there was room.
+    m_nextFile = path;
+    previewOf(1)->saveAction()->trigger();
+    QVERIFY(m_messages->messages.empty());
+    const QByteArray good = contentsOf(path);
+    QVERIFY(good.size() > 0);
+    const QStringList filesBefore = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+    // Saved again with three pages on the full disk.
+    disk.fill();
+    const QStringList filesFull = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    previewOf(120)->saveAction()->trigger();
+    disk.release();
+    QCOMPARE(m_messages->messages.size(), size_t(1));
+    QVERIFY2(
+        m_messages->messages[0].text.startsWith(path + QStringLiteral(": kaydedilemedi: ") + disk.reason()),
+        qPrintable(m_messages->messages[0].text));
+    // The old file is as it was, and nothing is left behind.
+    QCOMPARE(contentsOf(path), good);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), filesFull);
+    QVERIFY(filesFull.size() <= filesBefore.size() + 1); // the filler, where there is one
+}
+
 void TestReportFiles::badFileThroughThePreviewNamesFileAndReason()
 {
     const QString path = m_dir.filePath(QStringLiteral("bozuk.frp"));
@@ -218,65 +382,6 @@ void TestReportFiles::badFileThroughThePreviewNamesFileAndReason()
         QCOMPARE(e.message(), path + QStringLiteral(": açılamadı: dosya bozuk (sağlama toplamı tutmuyor)"));
     }
     QCOMPARE(preview->report(), before); // the preview keeps what it showed
-}
-
-void TestReportFiles::mailSavesAndHandsTheFileOver()
-{
-    const QString log = m_dir.filePath(QStringLiteral("mail.log"));
-    platform::DesktopMailer stand_in(writeScript(m_dir.filePath(QStringLiteral("mail-ok")),
-                                                 QStringLiteral("for a in \"$@\"; do echo \"[$a]\" >> '%1.part'; done; mv '%1.part' '%1'").arg(log)));
-    platform::setMailer(&stand_in);
-    auto preview = previewOf(3);
-    m_nextFile = m_dir.filePath(QStringLiteral("gönder rapor.frp"));
-    preview->mailAction()->trigger();
-    QCOMPARE(loadReport(m_nextFile), preview->report());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(log).size() > 0, 30000);
-    QFile f(log);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("[--utf8]\n[--subject]\n[]\n[--attach]\n[%1]\n").arg(m_nextFile));
-    QVERIFY(m_messages->messages.empty());
-}
-
-void TestReportFiles::failingMailClientShowsItsNumber()
-{
-    platform::DesktopMailer failing(writeScript(m_dir.filePath(QStringLiteral("mail-fails")), QStringLiteral("exit 3")));
-    platform::setMailer(&failing);
-    auto preview = previewOf(3);
-    preview->show();
-    m_nextFile = m_dir.filePath(QStringLiteral("m.frp"));
-    preview->mailAction()->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(m_messages->messages.size(), size_t(1), 30000);
-    QCOMPARE(m_messages->messages[0].title, QStringLiteral("Hata"));
-    QCOMPARE(m_messages->messages[0].text, QStringLiteral("Mail Gönderilemedi 3"));
-    QVERIFY(preview->isVisible());
-
-    platform::DesktopMailer missing(m_dir.filePath(QStringLiteral("no-such-mail-client")));
-    platform::setMailer(&missing);
-    preview->mailAction()->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(m_messages->messages.size(), size_t(2), 30000);
-    QCOMPARE(m_messages->messages.back().text, QStringLiteral("Mail Gönderilemedi 2"));
-}
-
-void TestReportFiles::mailClientThatKeepsRunningDoesNotBlock()
-{
-    // Like xdg-email starting a mail client in the foreground: it stays.
-    const QString pidFile = m_dir.filePath(QStringLiteral("mail.pid"));
-    platform::DesktopMailer staying(
-        writeScript(m_dir.filePath(QStringLiteral("mail-stays")), QStringLiteral("echo $$ > '%1'; exec sleep 60").arg(pidFile)));
-    platform::setMailer(&staying);
-    auto preview = previewOf(3);
-    preview->show();
-    m_nextFile = m_dir.filePath(QStringLiteral("kalan.frp"));
-    preview->mailAction()->trigger(); // returns while the client runs
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 30000);
-    QFile f(pidFile);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const qint64 pid = f.readAll().trimmed().toLongLong();
-    QVERIFY(pid > 0);
-    QCOMPARE(QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-0"), QString::number(pid)}), 0);
-    QVERIFY(preview->isVisible());
-    QVERIFY(m_messages->messages.empty());
-    QProcess::execute(QStringLiteral("kill"), {QString::number(pid)});
 }
 
 void TestReportFiles::nonRegularFilesAreRefusedAtOnce()

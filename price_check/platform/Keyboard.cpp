@@ -13,6 +13,7 @@ namespace tervalin::platform {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 bool x11CapsLockOn();
 void x11SwitchCapsLockOn();
+void x11SwitchCapsLockOff();
 #endif
 
 namespace {
@@ -51,6 +52,19 @@ public:
 #elif defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
             x11SwitchCapsLockOn();
+#endif
+    }
+
+    void switchCapsLockOff() override
+    {
+#ifdef Q_OS_WIN
+        if (GetKeyState(VK_CAPITAL) & 1) {
+            keybd_event(VK_CAPITAL, 0x45, KEYEVENTF_EXTENDEDKEY, 0);
+            keybd_event(VK_CAPITAL, 0x45, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP, 0);
+        }
+#elif defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            x11SwitchCapsLockOff();
 #endif
     }
 };

@@ -11,6 +11,8 @@ public:
     // On counts only when Caps Lock is switched on and its key is not held down.
     virtual bool capsLockOn() = 0;
     virtual void switchCapsLockOn() = 0;
+    // For typing where letter case matters, such as file names.
+    virtual void switchCapsLockOff() {}
 };
 
 // The keyboard of the platform the program runs on.

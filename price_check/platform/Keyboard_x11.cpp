@@ -44,4 +44,12 @@ void x11SwitchCapsLockOn()
     }
 }
 
+void x11SwitchCapsLockOff()
+{
+    if (Display* dpy = display()) {
+        XkbLockModifiers(dpy, XkbUseCoreKbd, LockMask, 0);
+        XSync(dpy, False);
+    }
+}
+
 } // namespace tervalin::platform

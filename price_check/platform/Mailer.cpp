@@ -71,9 +71,14 @@ void DesktopMailer::send(const QString& attachment, const QString& subject, std:
                          report(status == QProcess::NormalExit ? code : kMapiFailure);
                      });
     clock->start();
-    // Arguments go as a list: no shell sees the file name.
-    process->start(m_command, {QStringLiteral("--utf8"), QStringLiteral("--subject"), subject,
-                               QStringLiteral("--attach"), QFileInfo(attachment).absoluteFilePath()});
+    // Arguments go as a list: no shell sees the file name. xdg-email refuses
+    // an empty subject (it stops before looking for a mail client), so an
+    // empty subject is no subject argument at all.
+    QStringList arguments{QStringLiteral("--utf8")};
+    if (!subject.isEmpty())
+        arguments << QStringLiteral("--subject") << subject;
+    arguments << QStringLiteral("--attach") << QFileInfo(attachment).absoluteFilePath();
+    process->start(m_command, arguments);
 #endif
 }
 

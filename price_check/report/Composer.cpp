@@ -140,13 +140,14 @@ public:
             for (int row = 0; row < rows; ++row) {
                 m_data.moveTo(row);
                 applyRowColour();
-                if (m_y + master->height > m_bottom && !newPage(header, nullptr))
+                if (!roomFor(*master) && !newPage(header, nullptr))
                     return cancelled();
                 printBand(*master);
+                m_bandsOnPage = true;
             }
         }
         if (summary) {
-            if (m_y + summary->height > m_bottom && !newPage(header, nullptr))
+            if (!roomFor(*summary) && !newPage(header, nullptr))
                 return cancelled();
             printBand(*summary);
         }
@@ -162,6 +163,12 @@ private:
         return nullptr;
     }
 
+    // A band goes on a new page when it does not fit above the bottom margin,
+    // unless the page holds nothing but its header yet: on margins that leave
+    // no room for even one band, it goes below the header all the same, one
+    // a page, rather than onto a new page forever.
+    bool roomFor(const Band& b) const { return m_y + b.height <= m_bottom || !m_bandsOnPage; }
+
     PreparedReport cancelled()
     {
         m_out.pages.clear();
@@ -174,6 +181,7 @@ private:
         if (m_options.progress && !m_options.progress(number))
             return false;
         m_out.pages.emplace_back();
+        m_bandsOnPage = false;
         m_y = m_def.page.top;
         if (title)
             printBand(*title);
@@ -260,6 +268,7 @@ private:
     TextMeasure m_measure;
     double m_y = 0;
     double m_bottom = 0, m_left = 0, m_right = 0;
+    bool m_bandsOnPage = false; // a data row or the summary is on the current page
     QRgb m_rowColour = qRgb(0, 0, 0);
     QHash<QString, int> m_columns; // field expression -> column
 };

@@ -1,11 +1,12 @@
 #include "PreviewWindow.h"
 
+#include "Application.h"
 #include "Composer.h"
 #include "Find.h"
 #include "Printing.h"
 #include "Renderer.h"
 #include "ReportFile.h"
-#include "Application.h"
+#include "platform/Keyboard.h"
 #include "platform/Mailer.h"
 #include "widgets/Glyphs.h"
 
@@ -61,6 +62,10 @@ QString askFileName(QWidget* parent, FileUse use)
 {
     if (g_prompts.fileName)
         return g_prompts.fileName(parent, use != FileUse::Open);
+    // Caps Lock is held on for the scanner, but letter case matters in file
+    // names: the name is typed as the keys say. The main window switches it
+    // on again when it is activated.
+    platform::keyboard().switchCapsLockOff();
     if (use == FileUse::Open)
         return QFileDialog::getOpenFileName(parent, QString(), QString(), kFileFilter);
     QString filter = kFileFilter;
@@ -84,23 +89,16 @@ std::optional<QString> askFindText(QWidget* parent)
     return text;
 }
 
-// Margins go to the dialog at 18 units per 5 mm and come back the same way.
-constexpr double kUnitsPer5Mm = 18.0;
-
 bool askPageSetup(QWidget* parent, PageSetup& page)
 {
     if (g_prompts.pageSetup)
         return g_prompts.pageSetup(parent, page);
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(page.paperCode == 1 ? QPageSize(QPageSize::Letter)
-                                            : QPageSize(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter));
-    printer.setPageOrientation(page.portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
-    printer.setPageMargins(QMarginsF(page.left * 5 / kUnitsPer5Mm, page.top * 5 / kUnitsPer5Mm,
-                                     page.right * 5 / kUnitsPer5Mm, page.bottom * 5 / kUnitsPer5Mm),
-                           QPageLayout::Millimeter);
+    preparePrinter(printer, page);
     QPageSetupDialog dialog(&printer, parent);
-    // The dialog starts on the printer's own paper (A4 on most Turkish
-    // printers): show the report's paper instead.
+    // Qt's dialog starts on the printer's own paper (A4 on most Turkish
+    // printers) and its printable margins, whatever the printer was set to:
+    // show the report's paper and margins instead.
     if (page.paperCode == 1)
         if (auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"))) {
             const int letter = sizes->findText(QStringLiteral("Letter"), Qt::MatchContains);
@@ -114,7 +112,7 @@ bool askPageSetup(QWidget* parent, PageSetup& page)
         {"leftMargin", page.left}, {"topMargin", page.top}, {"rightMargin", page.right}, {"bottomMargin", page.bottom}};
     for (const auto& [name, units] : margins)
         if (auto* box = dialog.findChild<QDoubleSpinBox*>(QLatin1String(name)))
-            box->setValue(units * 5 / kUnitsPer5Mm);
+            box->setValue(units / kUnitsPer5Mm * 5);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QPageLayout layout = printer.pageLayout();
@@ -482,8 +480,7 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event)
 void PreviewWindow::print()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(pageSizeOf(m_report.page)); // the report asks for its own paper, Letter
-    printer.setPageOrientation(m_report.page.portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+    preparePrinter(printer, m_report.page); // the report asks for its own paper, Letter
     printer.setCopyCount(1);
     printer.setCollateCopies(true);
     // Without a range the dialog refuses every page list.
@@ -492,8 +489,18 @@ void PreviewWindow::print()
     // The dialog takes any page numbers: pages that the report lacks are left
     // out, and a list naming none of its pages is answered by printReport.
     dialog.setMinMax(1, qMax(kHighestPageNumber, int(m_report.pages.size())));
+    // Qt's printer properties always start on the queue's own paper and
+    // margins (A4 on most printers here), whatever the printer was set to,
+    // while the report goes out on its own: they are not offered, and a tab
+    // of the dialog's options says what will be printed on.
     dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage |
-                      QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
+                      QAbstractPrintDialog::PrintCollateCopies);
+    auto* paper = new QLabel(paperDescription(m_report.page));
+    paper->setObjectName(QStringLiteral("reportPaper"));
+    paper->setWindowTitle(QStringLiteral("Kağıt"));
+    paper->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    paper->setMargin(8);
+    dialog.setOptionTabs({paper});
     if (dialog.exec() != QDialog::Accepted)
         return;
     printReport(m_report, printer, choiceOf(dialog, printer), m_view->currentPage());
@@ -528,11 +535,9 @@ void PreviewWindow::saveFile()
         saveReport(m_report, name);
         return;
     }
-    // A PDF for anyone to read: the printed pages, on the report's paper.
-    checkWritablePath(name, QStringLiteral("kaydedilemedi"));
-    if (!writePdf(m_report, name))
-        throw ReportFileError(QStringLiteral("%1: kaydedilemedi: PDF dosyası yazılamadı")
-                                  .arg(QFileInfo(name).absoluteFilePath()));
+    // A PDF for anyone to read: the printed pages, on the report's paper,
+    // written as safely as a prepared report.
+    report::saveFile(name, [this](QIODevice& device) { return writePdf(m_report, device); });
 }
 
 void PreviewWindow::mailReport()

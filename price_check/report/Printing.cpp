@@ -1,11 +1,15 @@
 #include "Printing.h"
 
 #include "Renderer.h"
+#include "platform/PrintSystem.h"
 
 #include <QComboBox>
+#include <QFileInfo>
+#include <QLocale>
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 namespace tervalin::report {
 
@@ -43,6 +47,43 @@ void dropPageSelection(QPrinter& printer)
 }
 
 } // namespace
+
+void preparePrinter(QPrinter& printer, const PageSetup& page)
+{
+    // The dialogs list the printer's own paper sizes and show the one equal to
+    // the printer's: the same paper under another name (Qt's Letter against
+    // the queue's) would match none of them, and the first in the list would
+    // be shown instead.
+    QPageSize paper = pageSizeOf(page);
+    for (const QPageSize& own : QPrinterInfo(printer).supportedPageSizes())
+        if (own.isEquivalentTo(paper)) {
+            paper = own;
+            break;
+        }
+    const auto mm = [](int units) { return units / kUnitsPer5Mm * 5; };
+    const QMarginsF margins(mm(page.left), mm(page.top), mm(page.right), mm(page.bottom));
+    const QPageLayout layout(paper, page.portrait ? QPageLayout::Portrait : QPageLayout::Landscape, margins,
+                             QPageLayout::Millimeter);
+    if (!printer.setPageLayout(layout)) {
+        // Margins the printer cannot take (narrower than it can print): the
+        // paper at least.
+        printer.setPageSize(paper);
+        printer.setPageOrientation(layout.orientation());
+    }
+}
+
+QString paperDescription(const PageSetup& page, const QLocale& locale)
+{
+    const auto mm = [&locale](double value) -> QString {
+        return locale.toString(value, 'f', 2) + QStringLiteral(" mm");
+    };
+    const QString name = page.paperCode == 1 ? QStringLiteral("Letter") : QStringLiteral("Özel");
+    return QStringLiteral("%1 (%2 × %3 mm), %4\nKenar boşlukları: sol %5, üst %6, sağ %7, alt %8")
+        .arg(name, locale.toString(page.widthMm, 'f', 1), locale.toString(page.heightMm, 'f', 1),
+             page.portrait ? QStringLiteral("dikey") : QStringLiteral("yatay"),
+             mm(page.left / kUnitsPer5Mm * 5), mm(page.top / kUnitsPer5Mm * 5),
+             mm(page.right / kUnitsPer5Mm * 5), mm(page.bottom / kUnitsPer5Mm * 5));
+}
 
 PrintChoice choiceOf(const QPrintDialog& dialog, const QPrinter& printer)
 {
@@ -82,7 +123,36 @@ void printReport(const PreparedReport& report, QPrinter& printer, const PrintCho
     dropPageSelection(printer);
     printer.setPageSize(pageSizeOf(report.page));
     printer.setPageOrientation(report.page.portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
-    printPages(report, printer, sheets);
+    // "Print to file" in the dialog writes a PDF itself; every other choice is
+    // a queue of the print system.
+    const bool toFile = printer.outputFormat() != QPrinter::NativeFormat;
+    const QString target =
+        toFile ? QFileInfo(printer.outputFileName()).absoluteFilePath() : printer.printerName();
+    auto failed = [&](const QString& reason) {
+        return PrintError((toFile ? QStringLiteral("\"%1\" dosyasına yazdırılamadı: %2")
+                                  : QStringLiteral("\"%1\" yazıcısına yazdırılamadı: %2"))
+                              .arg(target, reason));
+    };
+    platform::PrintSystem& system = platform::printSystem();
+    if (!toFile)
+        system.jobStarting(target);
+    if (!printPages(report, printer, sheets))
+        throw failed(QStringLiteral("yazdırma başlatılamadı"));
+    if (toFile) {
+        if (QFileInfo(target).size() <= 0)
+            throw failed(QStringLiteral("dosya yazılamadı"));
+        return;
+    }
+    const platform::JobOutcome outcome = system.jobOutcome(target);
+    switch (outcome.kind) {
+    case platform::JobOutcome::Printing:
+        return;
+    case platform::JobOutcome::Refused:
+        throw failed(outcome.reason);
+    case platform::JobOutcome::Waiting:
+        throw PrintError(
+            QStringLiteral("\"%1\" yazıcısına gönderilen rapor basılmadı: %2").arg(target, outcome.reason));
+    }
 }
 
 } // namespace tervalin::report

@@ -5,8 +5,10 @@
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTextBoundaryFinder>
 
 namespace tervalin::report {
 
@@ -34,6 +36,62 @@ double finerInsetShift(const PreparedText& text)
     if (qAbs(end - (text.clip.right() - kSideInset)) < 1e-3)
         return -half;
     return 0;
+}
+
+// Draws a text line cut at the box `clip`: the characters wholly inside the
+// box as text, the ones the box edge cuts through (and any beyond) as shapes
+// only. What the box hides is then missing from the document's text too:
+// copying, searching and text extraction find only what the page shows.
+void drawCutText(QPainter& painter, const QFont& font, double pixelSize, const QPointF& baseline,
+                 const QString& text, const QRectF& clip)
+{
+    const QFontMetricsF fm(font, painter.device());
+    const double slack = 0.01; // device pixels
+    if (baseline.x() >= clip.left() - slack &&
+        baseline.x() + fm.horizontalAdvance(text) <= clip.right() + slack) {
+        painter.drawText(baseline, text); // the whole line fits, as nearly always
+        return;
+    }
+    // Cuts only between whole characters (a letter and its accents together).
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype first = -1, last = 0;
+    double firstX = baseline.x();
+    for (qsizetype at = 0; at >= 0; at = graphemes.toNextBoundary()) {
+        const double x = baseline.x() + fm.horizontalAdvance(text.left(at));
+        if (first < 0 && x >= clip.left() - slack) {
+            first = at;
+            firstX = x;
+        }
+        if (x <= clip.right() + slack)
+            last = at;
+    }
+    if (first >= 0 && last > first)
+        painter.drawText(QPointF(firstX, baseline.y()), text.mid(first, last - first));
+    // The cut characters as outlines, drawn at a large size and scaled down
+    // so they match the text's size on any device.
+    constexpr int kOutlinePixels = 1024;
+    QFont outlineFont(font);
+    outlineFont.setPixelSize(kOutlinePixels);
+    QPainterPath outline;
+    const auto addOutline = [&](qsizetype from, qsizetype to) {
+        if (to <= from)
+            return;
+        const double x = fm.horizontalAdvance(text.left(from)) * kOutlinePixels / pixelSize;
+        outline.addText(QPointF(x, 0), outlineFont, text.mid(from, to - from));
+    };
+    if (first < 0) {
+        addOutline(0, text.size());
+    } else {
+        addOutline(0, first);
+        addOutline(qMax(first, last), text.size());
+    }
+    QTransform toDevice;
+    toDevice.translate(baseline.x(), baseline.y());
+    toDevice.scale(pixelSize / kOutlinePixels, pixelSize / kOutlinePixels);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillPath(toDevice.map(outline), painter.pen().color());
+    painter.restore();
 }
 
 } // namespace
@@ -74,15 +132,15 @@ void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex, 
         painter.setClipRect(clip);
         const QFontMetricsF fm(font, painter.device());
         const QPointF origin = map(text.origin + QPointF(finer ? finerInsetShift(text) : 0, extraY));
-        painter.drawText(QPointF(origin.x(), origin.y() + fm.ascent()), text.text);
+        drawCutText(painter, font, pixels, QPointF(origin.x(), origin.y() + fm.ascent()), text.text, clip);
         painter.setClipping(false);
     }
     painter.restore();
 }
 
-bool writePdf(const PreparedReport& report, const QString& path)
+bool writePdf(const PreparedReport& report, QIODevice& device)
 {
-    QPdfWriter pdf(path);
+    QPdfWriter pdf(&device);
     pdf.setResolution(600);
     pdf.setPageSize(pageSizeOf(report.page));
     pdf.setPageOrientation(report.page.portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
@@ -99,12 +157,12 @@ bool writePdf(const PreparedReport& report, const QString& path)
     return painter.end();
 }
 
-void printPages(const PreparedReport& report, QPrinter& printer, const std::vector<int>& pages)
+bool printPages(const PreparedReport& report, QPrinter& printer, const std::vector<int>& pages)
 {
     printer.setFullPage(true);
     QPainter painter;
     if (!painter.begin(&printer))
-        return;
+        return false;
     bool first = true;
     for (int index : pages) {
         if (!first)
@@ -112,7 +170,7 @@ void printPages(const PreparedReport& report, QPrinter& printer, const std::vect
         first = false;
         renderPage(painter, report, index, printer.paperRect(QPrinter::DevicePixel));
     }
-    painter.end();
+    return painter.end();
 }
 
 } // namespace tervalin::report

@@ -5,6 +5,7 @@
 #include <QPageSize>
 #include <QRectF>
 
+class QIODevice;
 class QPainter;
 class QPrinter;
 
@@ -18,12 +19,13 @@ QPageSize pageSizeOf(const PageSetup& page);
 // and PDF files.
 void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex, const QRectF& paper);
 
-// Writes the pages to a PDF file on the report's paper; false when the file
-// cannot be written.
-bool writePdf(const PreparedReport& report, const QString& path);
+// Writes the pages as a PDF document on the report's paper to an open device;
+// false when the document could not be written.
+bool writePdf(const PreparedReport& report, QIODevice& device);
 
 // Prints the listed pages (0-based) on the printer, each nominal page mapped
-// onto the whole sheet.
-void printPages(const PreparedReport& report, QPrinter& printer, const std::vector<int>& pages);
+// onto the whole sheet; false when the printer could not begin or finish the
+// document.
+bool printPages(const PreparedReport& report, QPrinter& printer, const std::vector<int>& pages);
 
 } // namespace tervalin::report

@@ -70,6 +70,12 @@ struct PageSetup
 
     int widthUnits() const { return qRound((portrait ? widthMm : heightMm) * kUnitsPerMm); }
     int heightUnits() const { return qRound((portrait ? heightMm : widthMm) * kUnitsPerMm); }
+    // The margins leave some of the paper between them, each way.
+    bool marginsFit() const
+    {
+        return left >= 0 && top >= 0 && right >= 0 && bottom >= 0 && qint64(left) + right < widthUnits() &&
+               qint64(top) + bottom < heightUnits();
+    }
 };
 
 struct ReportDefinition

@@ -201,6 +201,9 @@ PreparedReport decodeReport(const QByteArray& bytes)
     out.page.bottom = r.num<qint32>();
     if (out.page.widthMm <= 0 || out.page.heightMm <= 0 || out.page.widthMm > 5000 || out.page.heightMm > 5000)
         throw ReportFileError(QStringLiteral("geçersiz kağıt boyu"));
+    // Page setup starts from these margins: they must leave some paper.
+    if (!out.page.marginsFit())
+        throw ReportFileError(QStringLiteral("kenar boşlukları kağıda sığmıyor"));
     const quint32 pages = r.count(kMinPageBytes);
     if (pages > kMaxReportPages)
         throw ReportFileError(QStringLiteral("%1 sayfadan fazlası gösterilemez").arg(QLocale().toString(kMaxReportPages)));
@@ -261,6 +264,8 @@ QString reasonOf(int error)
     case ENFILE: return QStringLiteral("açık dosya sayısı sınırda");
     case EIO: return QStringLiteral("disk okunamadı ya da yazılamadı");
     case EDQUOT: return QStringLiteral("disk kotası doldu");
+    case EFBIG:
+        return QStringLiteral("dosya boyu sınırı aşıldı");
     default: return QStringLiteral("dosya sistemi hatası (%1)").arg(error);
     }
 }
@@ -285,7 +290,36 @@ QString whyNotWritable(const QFileInfo& info)
 
 } // namespace
 
-void saveReport(const PreparedReport& report, const QString& path)
+namespace {
+
+// Passes every write on to the file and keeps the system's reason for the
+// first one that failed (a full disk, a file size limit), which the file
+// itself only keeps in English.
+class FailureKeeper : public QIODevice
+{
+public:
+    explicit FailureKeeper(QFileDevice& file) : m_file(file) { open(QIODevice::WriteOnly); }
+    int error() const { return m_error; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        errno = 0;
+        const qint64 written = m_file.write(data, size);
+        if (written != size && m_error == 0)
+            m_error = errno ? errno : EIO;
+        return written;
+    }
+
+private:
+    QFileDevice& m_file;
+    int m_error = 0;
+};
+
+} // namespace
+
+void saveFile(const QString& path, const std::function<bool(QIODevice& device)>& write)
 {
     const QFileInfo info(path);
     auto fail = [&info](const QString& reason) {
@@ -293,18 +327,28 @@ void saveReport(const PreparedReport& report, const QString& path)
     };
     if (const QString why = whyNotWritable(info); !why.isEmpty())
         throw fail(why);
+    // Not committed, the temporary file goes when `file` does.
     QSaveFile file(path);
-    const QByteArray bytes = encodeReport(report);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly))
+        throw fail(reasonOf(errno ? errno : EIO));
+    FailureKeeper out(file);
+    const bool written = write(out);
+    if (out.error() != 0)
+        throw fail(reasonOf(out.error()));
+    if (!written)
+        throw fail(QStringLiteral("dosya yazılamadı"));
+    errno = 0;
+    if (!file.commit())
         throw fail(reasonOf(errno ? errno : EIO));
 }
 
-void checkWritablePath(const QString& path, const QString& failed)
+void saveReport(const PreparedReport& report, const QString& path)
 {
-    const QFileInfo info(path);
-    if (const QString why = whyNotWritable(info); !why.isEmpty())
-        throw ReportFileError(QStringLiteral("%1: %2: %3").arg(info.absoluteFilePath(), failed, why));
+    saveFile(path, [&report](QIODevice& device) {
+        const QByteArray bytes = encodeReport(report);
+        return device.write(bytes) == bytes.size();
+    });
 }
 
 PreparedReport loadReport(const QString& path)

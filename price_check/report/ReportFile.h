@@ -6,6 +6,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 namespace tervalin::report {
 
 // Prepared-report files ("*.frp", "Rapor Dosyasi"): the prepared pages exactly
@@ -46,14 +50,15 @@ QByteArray encodeReport(const PreparedReport& report);
 // Throws ReportFileError with the reason.
 PreparedReport decodeReport(const QByteArray& bytes);
 
-// Written through a temporary file renamed into place: a failed save never
-// leaves a damaged file where a good one was. Errors name the file and the
-// reason.
+// Writes a file through a temporary file in the same folder, renamed into
+// place once everything is written: a failed save never leaves a damaged file
+// where a good one was, and leaves no temporary file behind. `write` fills the
+// device and returns false when it could not. Throws ReportFileError
+// "<file>: kaydedilemedi: <reason>".
+void saveFile(const QString& path, const std::function<bool(QIODevice& device)>& write);
+// The prepared pages in a prepared-report file, through saveFile.
 void saveReport(const PreparedReport& report, const QString& path);
 // Only a regular file is opened: a folder, device or FIFO is refused at once.
 PreparedReport loadReport(const QString& path);
-// Throws ReportFileError "<file>: <failed>: <reason>" when the path cannot
-// take a new file (a folder, a device, a missing or read-only folder).
-void checkWritablePath(const QString& path, const QString& failed);
 
 } // namespace tervalin::report

@@ -5,7 +5,8 @@
 # (CUPS's own file output; its paper is A4 unless the job asks for another,
 # like most printers in Turkey). Every job lands in $TERVALIN_PRINT_OUTPUT.
 # CUPS_SERVER points COMMAND at this server. The server stops when COMMAND
-# ends; its exit status is returned. Nothing system-wide changes; works for
+# ends (COMMAND may also stop it, through $TERVALIN_CUPSD_PID); its exit
+# status is returned. Nothing system-wide changes; works for
 # root and for an ordinary user.
 set -uo pipefail
 
@@ -129,5 +130,9 @@ lpadmin -p Tervalin_PDF -E -v "file://$TERVALIN_PRINT_OUTPUT" -P "$work/etc/terv
   || { cat "$work/log/"* >&2; echo "cups-server: the queue could not be made" >&2; exit 1; }
 lpadmin -d Tervalin_PDF >/dev/null
 export TERVALIN_CUPS_LOG=$work/log/error_log
+# For tests of a print system that fails: the server's process (to stop it)
+# and the queue's description (to make another queue like it).
+export TERVALIN_CUPSD_PID=$cupsd_pid
+export TERVALIN_CUPS_PPD=$work/etc/tervalin-pdf.ppd
 
 "$@"

@@ -1,0 +1,53 @@
+#include "PrintSystem.h"
+
+#include "Service.h"
+
+#include <memory>
+
+namespace tervalin::platform {
+
+#ifdef TERVALIN_HAVE_CUPS
+std::unique_ptr<PrintSystem> makeCupsPrintSystem();
+#endif
+
+namespace {
+
+// The system's own: CUPS where the program is built with it.
+class NativePrintSystem : public PrintSystem
+{
+public:
+    NativePrintSystem()
+    {
+#ifdef TERVALIN_HAVE_CUPS
+        m_impl = makeCupsPrintSystem();
+#endif
+    }
+    void jobStarting(const QString& printer) override
+    {
+        if (m_impl)
+            m_impl->jobStarting(printer);
+    }
+    JobOutcome jobOutcome(const QString& printer) override
+    {
+        return m_impl ? m_impl->jobOutcome(printer) : JobOutcome{};
+    }
+
+private:
+    std::unique_ptr<PrintSystem> m_impl;
+};
+
+using PrintSystemService = sarkova::Service<PrintSystem, NativePrintSystem>;
+
+} // namespace
+
+PrintSystem& printSystem()
+{
+    return PrintSystemService::get();
+}
+
+void setPrintSystem(PrintSystem* standIn)
+{
+    PrintSystemService::replace(standIn);
+}
+
+} // namespace tervalin::platform
