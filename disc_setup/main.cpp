@@ -5,6 +5,7 @@
 // SARKOVA_SETUP_UNATTENDED=1 (for the install checks only) asks nothing: the
 // password is the first line of standard input, the log goes to standard
 // output, and the exit status is the result.
+#include "DesktopSession.h"
 #include "SetupWindow.h"
 
 #include <QApplication>
@@ -20,7 +21,11 @@ int main(int argc, char** argv)
     const bool unattended = qEnvironmentVariable("SARKOVA_SETUP_UNATTENDED") == QLatin1String("1");
     if (unattended && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Through Xwayland on a Wayland desktop whenever it is there, as the
+    // launcher that starts it.
+    sarkova::DesktopSession desktop;
     QApplication app(argc, argv);
+    desktop.applicationMade();
     QStringList args = app.arguments().mid(1);
     SetupTask task;
     if (!args.isEmpty() && args.first() == QLatin1String("--password")) {

@@ -32,6 +32,8 @@ public:
 #endif
     }
 
+    bool canHoldCapsLock() override { return canHoldCapsLockOn(QGuiApplication::platformName()); }
+
     void switchCapsLockOn() override
     {
 #ifdef Q_OS_WIN
@@ -58,6 +60,11 @@ public:
 using KeyboardService = sarkova::Service<Keyboard, NativeKeyboard>;
 
 } // namespace
+
+bool canHoldCapsLockOn(const QString& platformName)
+{
+    return !platformName.startsWith(QLatin1String("wayland"));
+}
 
 Keyboard& keyboard()
 {
