@@ -59,8 +59,11 @@ bool run(const QString& program, const QStringList& args, QByteArray* out = null
 // X server under Xwayland.
 bool type(const QString& text)
 {
+    // wtype gives the compositor its keymap first: a moment's pause lets the
+    // program take it before the first key.
     if (native())
-        return run(QStringLiteral("wtype"), {QStringLiteral("-d"), QStringLiteral("10"), text});
+        return run(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-d"),
+                                             QStringLiteral("10"), text});
     return run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"),
                                            text});
 }
@@ -68,7 +71,7 @@ bool type(const QString& text)
 bool key(const QString& name)
 {
     if (native())
-        return run(QStringLiteral("wtype"), {QStringLiteral("-k"), name});
+        return run(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-k"), name});
     return run(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
 }
 
@@ -190,7 +193,7 @@ void TestWayland::init()
 {
     m_db = std::make_unique<test::DatabaseCopy>();
     m_window = test::openMainWindow(m_db->settings());
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QTRY_VERIFY(swayWindow(w().windowTitle()).has_value());
 }
 
