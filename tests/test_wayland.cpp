@@ -55,24 +55,17 @@ bool run(const QString& program, const QStringList& args, QByteArray* out = null
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// Keys as a user types them: through the compositor on Wayland, through the
-// X server under Xwayland.
-bool type(const QString& text)
-{
-    // wtype gives the compositor its keymap first: a moment's pause lets the
-    // program take it before the first key.
-    if (native())
-        return run(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-d"),
-                                             QStringLiteral("10"), text});
-    return run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"),
-                                           text});
-}
-
-bool key(const QString& name)
+// A scanner's keys, the code and then Enter in one stream, as a user's keys
+// come: through the compositor on Wayland, through the X server under
+// Xwayland. wtype gives the compositor its keymap first: a moment's pause lets
+// the program take it before the first key.
+bool scan(const QString& code)
 {
     if (native())
-        return run(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-k"), name});
-    return run(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
+        return run(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("500"), QStringLiteral("-d"),
+                                             QStringLiteral("10"), code, QStringLiteral("-k"), QStringLiteral("Return")});
+    return run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), code}) &&
+           run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
 }
 
 // The compositor's windows: each with its title, its place on the output,
@@ -215,10 +208,9 @@ void TestWayland::platformFollowsTheDesktop()
 void TestWayland::scanListsTheGroup()
 {
     QTRY_VERIFY(w().Edit1->hasFocus());
-    QVERIFY(type(QStringLiteral("8699514010026")));
-    QTRY_COMPARE(w().Edit1->text(), QStringLiteral("8699514010026"));
-    QVERIFY(key(QStringLiteral("Return")));
-    QTRY_VERIFY(w().DBLCSTOK->hasFocus());
+    QVERIFY(scan(QStringLiteral("8699514010026")));
+    QTRY_VERIFY2(w().DBLCSTOK->hasFocus(), qPrintable(QStringLiteral("the barcode field holds \"%1\"").arg(w().Edit1->text())));
+    QCOMPARE(w().Edit1->text(), QStringLiteral("8699514010026"));
     QTRY_COMPARE(w().QLOAD->isOpen() ? w().QLOAD->recordCount() : 0, 4);
     QCOMPARE(w().DBLCSTOK->text(), QStringLiteral("ATOLİPRA 20 MG 30 FİLM TABLET"));
     if (native()) {
@@ -251,9 +243,7 @@ void TestWayland::dialogsOverTheirWindow()
     if (which == QLatin1String("warning")) {
         find = [] { return shown<QMessageBox>(); };
         open = [this] {
-            QVERIFY(type(QStringLiteral("1234")));
-            QTRY_COMPARE(w().Edit1->text(), QStringLiteral("1234"));
-            QVERIFY(key(QStringLiteral("Return")));
+            QVERIFY(scan(QStringLiteral("1234")));
         };
     } else if (which == QLatin1String("about")) {
         find = [] { return shown<TAboutBox>(); };
@@ -270,6 +260,10 @@ void TestWayland::dialogsOverTheirWindow()
     whileShown(find, [&](QWidget* dialog) {
         checked = true;
         QCOMPARE(dialog->windowHandle()->transientParent(), w().windowHandle());
+        // sway may tile an X11 window that has a parent but is no dialog; on
+        // Wayland it floats every window with a parent.
+        if (which == QLatin1String("preview") && !native())
+            return;
         std::optional<SwayWindow> main, box;
         QTRY_VERIFY((main = swayWindow(w().windowTitle())) && (box = swayWindow(dialog->windowTitle())));
         QVERIFY(box->floating);
