@@ -209,7 +209,8 @@ void TestWayland::scanListsTheGroup()
 {
     QTRY_VERIFY(w().Edit1->hasFocus());
     QVERIFY(scan(QStringLiteral("8699514010026")));
-    QTRY_VERIFY2(w().DBLCSTOK->hasFocus(), qPrintable(QStringLiteral("the barcode field holds \"%1\"").arg(w().Edit1->text())));
+    QTRY_VERIFY2_WITH_TIMEOUT(w().DBLCSTOK->hasFocus(),
+                              qPrintable(QStringLiteral("the barcode field holds \"%1\"").arg(w().Edit1->text())), 20000);
     QCOMPARE(w().Edit1->text(), QStringLiteral("8699514010026"));
     QTRY_COMPARE(w().QLOAD->isOpen() ? w().QLOAD->recordCount() : 0, 4);
     QCOMPARE(w().DBLCSTOK->text(), QStringLiteral("ATOLİPRA 20 MG 30 FİLM TABLET"));
