@@ -58,12 +58,14 @@ bool run(const QString& program, const QStringList& args, QByteArray* out = null
 // A scanner's keys, the code and then Enter in one stream, as a user's keys
 // come: through the compositor on Wayland, through the X server under
 // Xwayland. wtype gives the compositor its keymap first: a moment's pause lets
-// the program take it before the first key.
+// the program take it before the first key, and one after the last before
+// the virtual keyboard goes away.
 bool scan(const QString& code)
 {
     if (native())
         return run(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("500"), QStringLiteral("-d"),
-                                             QStringLiteral("10"), code, QStringLiteral("-k"), QStringLiteral("Return")});
+                                             QStringLiteral("10"), code, QStringLiteral("-k"), QStringLiteral("Return"),
+                                             QStringLiteral("-s"), QStringLiteral("300")});
     return run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), code}) &&
            run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
 }
@@ -210,7 +212,13 @@ void TestWayland::scanListsTheGroup()
     QTRY_VERIFY(w().Edit1->hasFocus());
     QVERIFY(scan(QStringLiteral("8699514010026")));
     QTRY_VERIFY2_WITH_TIMEOUT(w().DBLCSTOK->hasFocus(),
-                              qPrintable(QStringLiteral("the barcode field holds \"%1\"").arg(w().Edit1->text())), 20000);
+                              qPrintable(QStringLiteral("the barcode field holds \"%1\", focus on %2, active %3, rows %4")
+                                             .arg(w().Edit1->text())
+                                             .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                              : QStringLiteral("nothing"))
+                                             .arg(w().isActiveWindow())
+                                             .arg(w().QLOAD->isOpen() ? w().QLOAD->recordCount() : -1)),
+                              20000);
     QCOMPARE(w().Edit1->text(), QStringLiteral("8699514010026"));
     QTRY_COMPARE(w().QLOAD->isOpen() ? w().QLOAD->recordCount() : 0, 4);
     QCOMPARE(w().DBLCSTOK->text(), QStringLiteral("ATOLİPRA 20 MG 30 FİLM TABLET"));
