@@ -1,4 +1,5 @@
 #include "UnitPimbaro.h"
+#include "DesktopSession.h"
 #include "QtTurkish.h"
 #include "platform/Platform.h"
 
@@ -6,7 +7,11 @@
 
 int main(int argc, char** argv)
 {
+    // Through Xwayland on a Wayland desktop whenever it is there: only there
+    // can the window be centred.
+    sarkova::DesktopSession desktop;
     QApplication app(argc, argv);
+    desktop.applicationMade();
     // No application display name: Qt on X11 would append it to the window's
     // caption.
     QApplication::setApplicationName(QStringLiteral("Pimbaro"));

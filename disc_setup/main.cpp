@@ -6,6 +6,7 @@
 // password is the first line of standard input ("change" on the second asks
 // to change the password of a server set up before), the log goes to
 // standard output, and the exit status is the result.
+#include "DesktopSession.h"
 #include "SetupWindow.h"
 
 #include <QApplication>
@@ -21,7 +22,11 @@ int main(int argc, char** argv)
     const bool unattended = qEnvironmentVariable("SARKOVA_SETUP_UNATTENDED") == QLatin1String("1");
     if (unattended && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Through Xwayland on a Wayland desktop whenever it is there, as the
+    // launcher that starts it.
+    sarkova::DesktopSession desktop;
     QApplication app(argc, argv);
+    desktop.applicationMade();
     QStringList args = app.arguments().mid(1);
     SetupTask task;
     if (!args.isEmpty() && args.first() == QLatin1String("--password")) {

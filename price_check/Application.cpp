@@ -86,14 +86,30 @@ void setHook(std::function<void(const Message&)> h)
     hook() = std::move(h);
 }
 
+QWidget* parentWindow()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    // No window has the keyboard (it may be with another program for a
+    // moment): the box still belongs to the program's window.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+            return w;
+    return nullptr;
+}
+
 void show(const Message& message)
 {
     if (hook()) {
         hook()(message);
         return;
     }
+    // Parented to its window: on a Wayland desktop the compositor alone
+    // places a box, and only a box with a parent goes over its window.
     QMessageBox box(message.icon == Icon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon, message.title,
-                    message.text, QMessageBox::Ok, QApplication::activeWindow());
+                    message.text, QMessageBox::Ok, parentWindow());
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

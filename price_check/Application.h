@@ -59,6 +59,9 @@ struct Message
 };
 
 void show(const Message& message);
+// The window a box is shown over: the modal window, else the active one, else
+// the program's visible window.
+QWidget* parentWindow();
 // Tests install a recorder; an empty function restores the real boxes.
 void setHook(std::function<void(const Message&)> hook);
 

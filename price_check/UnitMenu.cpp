@@ -8,6 +8,7 @@
 #include "core/Gs1.h"
 #include "core/Statements.h"
 #include "db/Query.h"
+#include "platform/Keyboard.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Glyphs.h"
 #include "widgets/LookupCombo.h"
@@ -34,14 +35,19 @@ constexpr int kClientHeight = 404;
 constexpr int kToolbarHeight = 50;
 constexpr int kHeaderHeight = 74;
 constexpr int kStatusHeight = 25;
-// The disclaimer keeps its distance from the right edge.
+// The disclaimer keeps its distance from the right edge, and never comes
+// nearer the barcode field and the drop-down than this.
 constexpr int kDisclaimerRightGap = kClientWidth - 518;
+constexpr int kDisclaimerFieldGap = 8;
 
 const QString kDisclaimer = QStringLiteral("Eczacı İskonto Oranı %3,5 Olarak Hesaplanmıştır.\r\n"
                                            "Programdaki Veriler Bilgi Amaçlıdır. İlaç Fiyatlarındaki\r\n"
                                            "Değişikliklerden ve Kanuni Değişiklilerden Dolayı\r\n"
                                            "Oluşabilecek Hatalardan Sarkova Ltd.Şti. \r\n"
                                            "Sorumlu Tutulamaz.");
+
+const QString kCapsLockNote = QStringLiteral("Bu masaüstünde Caps Lock açık tutulamıyor: büyük/küçük harfi barkod "
+                                             "okuyucunun kendi Caps Lock ayarı belirler.");
 
 // True when the text holds nothing but spaces and control characters (a
 // scanner's stray line end, say): such a field looks nothing up.
@@ -200,6 +206,9 @@ void TFrmMenu::buildLayout()
     RxLabel1->setTextColor(QColor(255, 0, 0));
     RxLabel1->setShadowColor(palette().color(QPalette::Highlight));
     RxLabel1->resize(RxLabel1->sizeHint());
+    // Narrower than the fields and the whole disclaimer side by side, the
+    // window would paint the notice over the fields or cut it off.
+    setMinimumWidth(disclaimerLeftLimit() + RxLabel1->width() + qMax(0, kDisclaimerRightGap - RxLabel1->width()));
 
     DAOGrid1 = new DataGrid(this);
     DAOGrid1->setObjectName(QStringLiteral("DAOGrid1"));
@@ -227,6 +236,12 @@ void TFrmMenu::buildLayout()
     Label1->setForegroundRole(QPalette::WindowText);
     Label1->move(4, 4);
     Label1->adjustSize();
+    LCapsLockNote = new QLabel(Panel1);
+    LCapsLockNote->setObjectName(QStringLiteral("LCapsLockNote"));
+    LCapsLockNote->setFont(windowFont(10));
+    LCapsLockNote->setWordWrap(true);
+    LCapsLockNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    LCapsLockNote->hide();
 
     // Focus order: barcode field, product drop-down, grid, and round again.
     setTabOrder(Edit1, DBLCSTOK);
@@ -256,10 +271,17 @@ void TFrmMenu::resizeEvent(QResizeEvent* event)
     const int h = height();
     Bevel1->setGeometry(0, 0, w, kToolbarHeight);
     Bevel2->setGeometry(0, kToolbarHeight, w, kHeaderHeight);
-    RxLabel1->move(w - kDisclaimerRightGap, 55);
+    RxLabel1->move(qMax(w - kDisclaimerRightGap, disclaimerLeftLimit()), 55);
     const int gridTop = kToolbarHeight + kHeaderHeight;
     DAOGrid1->setGeometry(0, gridTop, w, qMax(0, h - gridTop - kStatusHeight));
     Panel1->setGeometry(0, h - kStatusHeight, w, kStatusHeight);
+    const int noteLeft = Label1->x() + Label1->width() + 12;
+    LCapsLockNote->setGeometry(noteLeft, 0, qMax(0, w - noteLeft - 4), kStatusHeight);
+}
+
+int TFrmMenu::disclaimerLeftLimit() const
+{
+    return qMax(Edit1->geometry().right(), DBLCSTOK->geometry().right()) + 1 + kDisclaimerFieldGap;
 }
 
 void TFrmMenu::centre()
@@ -540,6 +562,12 @@ void TFrmMenu::DAOGrid1KeyDown(int& Key, unsigned)
 void TFrmMenu::FormActivate()
 {
     ForceCapsLock();
+    if (LCapsLockNote->isHidden() && !platform::keyboard().canHoldCapsLock()) {
+        // Said once: the note stays on the status line for the rest of the run.
+        LCapsLockNote->setText(kCapsLockNote);
+        LCapsLockNote->setToolTip(kCapsLockNote);
+        LCapsLockNote->show();
+    }
 }
 
 std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings& settings)

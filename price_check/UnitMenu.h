@@ -75,6 +75,9 @@ public:
     DataGrid* DAOGrid1 = nullptr;
     QFrame* Panel1 = nullptr;
     QLabel* Label1 = nullptr;
+    // On the status line beside the key hints: said once where Caps Lock
+    // cannot be held on (a native Wayland desktop).
+    QLabel* LCapsLockNote = nullptr;
     QAction* ActionPrint = nullptr;
 
     // The barcode field's text when it last got the focus.
@@ -114,6 +117,8 @@ protected:
 
 private:
     void buildLayout();
+    // The disclaimer's leftmost place: right of the fields.
+    int disclaimerLeftLimit() const;
     bool keyPreview(QWidget* target, QKeyEvent* event);
     bool listKeyPreview(QKeyEvent* event);
     // Makes this window the active one again after the about window or the

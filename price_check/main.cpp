@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "DesktopSession.h"
 #include "UnitGenel.h"
 #include "UnitMenu.h"
 #include "core/Settings.h"
@@ -15,7 +16,11 @@ using namespace tervalin;
 
 int main(int argc, char** argv)
 {
+    // Through Xwayland on a Wayland desktop whenever it is there: Caps Lock can
+    // then be held on.
+    sarkova::DesktopSession desktop;
     TApplication app(argc, argv);
+    desktop.applicationMade();
     QApplication::setOrganizationName(QLatin1String(settings::kOrganization));
     QApplication::setApplicationName(QLatin1String(settings::kApplication));
     TApplication::setTitle(QStringLiteral("Tervalin Fiyat Kontrolü"));

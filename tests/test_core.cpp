@@ -7,6 +7,9 @@
 #include "core/TurkishText.h"
 #include "db/Charset.h"
 #include "db/NamedParams.h"
+#include "platform/Keyboard.h"
+
+#include "DesktopSession.h"
 
 #include <QtTest>
 
@@ -37,6 +40,12 @@ private slots:
     void charsetCarries();
     void keyboardDecisions_data();
     void keyboardDecisions();
+    void qtPlatform_data();
+    void qtPlatform();
+    void sessionBus_data();
+    void sessionBus();
+    void capsLockHeldOn_data();
+    void capsLockHeldOn();
 };
 
 void TestCore::errorBoxPeriod_data()
@@ -123,20 +132,31 @@ void TestCore::amounts()
 
 void TestCore::dates_data()
 {
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<QVariant>("value");
-    QTest::addColumn<QString>("tr");
-    QTest::newRow("a date") << QVariant(QDate(2026, 3, 5)) << "5.03.2026";
-    QTest::newRow("null prints nothing") << QVariant() << "";
-    QTest::newRow("midnight has no time") << QVariant(QDateTime(QDate(2026, 3, 5), QTime(0, 0))) << "5.03.2026";
-    QTest::newRow("a time is appended") << QVariant(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)))
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a date") << "tr_TR" << QVariant(QDate(2026, 3, 5)) << "5.03.2026";
+    QTest::newRow("null prints nothing") << "tr_TR" << QVariant() << "";
+    QTest::newRow("midnight has no time") << "tr_TR" << QVariant(QDateTime(QDate(2026, 3, 5), QTime(0, 0)))
+                                          << "5.03.2026";
+    QTest::newRow("a time is appended") << "tr_TR" << QVariant(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)))
                                         << "5.03.2026 14:07:09";
+    // English writes a two-digit year in its short form: the year is whole.
+    QTest::newRow("English, a year 2000 date") << "en_US" << QVariant(QDate(2000, 1, 1)) << "1/1/2000";
+    QTest::newRow("English, a year 1999 date") << "en_US" << QVariant(QDate(1999, 12, 31)) << "12/31/1999";
+    QTest::newRow("English date-time") << "en_US" << QVariant(QDateTime(QDate(2026, 3, 5), QTime(0, 0)))
+                                       << "3/5/2026";
+    QTest::newRow("Turkish, a year 2000 date") << "tr_TR" << QVariant(QDate(2000, 1, 1)) << "1.01.2000";
+    QTest::newRow("German") << "de_DE" << QVariant(QDate(2000, 1, 1)) << "01.01.2000";
+    QTest::newRow("C") << "C" << QVariant(QDate(2000, 1, 1)) << "1 Jan 2000";
 }
 
 void TestCore::dates()
 {
+    QFETCH(QString, locale);
     QFETCH(QVariant, value);
-    QFETCH(QString, tr);
-    QCOMPARE(formats::date(value, QLocale(QStringLiteral("tr_TR"))), tr);
+    QFETCH(QString, shown);
+    QCOMPARE(formats::date(value, QLocale(locale)), shown);
 }
 
 void TestCore::rowColours_data()
@@ -298,6 +318,66 @@ void TestCore::keyboardDecisions()
     const keys::Focused focused{keys::ControlKind(kind), listOpen};
     QCOMPARE(keys::canMoveFocus(focused, modifiers), move);
     QCOMPARE(keys::canCloseWithEsc(focused), close);
+}
+
+void TestCore::qtPlatform_data()
+{
+    QTest::addColumn<QByteArray>("chosen");
+    QTest::addColumn<bool>("xDisplay");
+    QTest::addColumn<QByteArray>("platform");
+    QTest::newRow("Wayland desktop with Xwayland: through Xwayland") << QByteArray() << true << QByteArray("xcb");
+    QTest::newRow("X11 desktop") << QByteArray() << true << QByteArray("xcb");
+    QTest::newRow("Wayland desktop without X: Qt's own choice") << QByteArray() << false << QByteArray();
+    QTest::newRow("the user's choice stands") << QByteArray("wayland") << true << QByteArray();
+    QTest::newRow("the user's list stands") << QByteArray("wayland;xcb") << true << QByteArray();
+    QTest::newRow("offscreen stands") << QByteArray("offscreen") << false << QByteArray();
+    QTest::newRow("a blank variable is no choice") << QByteArray(" ") << true << QByteArray("xcb");
+}
+
+void TestCore::qtPlatform()
+{
+    QFETCH(QByteArray, chosen);
+    QFETCH(bool, xDisplay);
+    QFETCH(QByteArray, platform);
+    QCOMPARE(sarkova::qtPlatformFor({chosen, xDisplay}), platform);
+}
+
+void TestCore::sessionBus_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<bool>("runtimeSocket");
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("an address") << QByteArray("unix:path=/run/user/1000/bus") << false << true;
+    QTest::newRow("the per-user socket") << QByteArray() << true << true;
+    QTest::newRow("neither: nothing to start") << QByteArray() << false << false;
+    QTest::newRow("a blank address") << QByteArray("  ") << false << false;
+    QTest::newRow("a disabled bus") << QByteArray("disabled:") << false << false;
+}
+
+void TestCore::sessionBus()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(bool, runtimeSocket);
+    QFETCH(bool, reachable);
+    QCOMPARE(sarkova::sessionBusReachable(address, runtimeSocket), reachable);
+}
+
+void TestCore::capsLockHeldOn_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("X11 and Xwayland") << "xcb" << true;
+    QTest::newRow("native Wayland") << "wayland" << false;
+    QTest::newRow("native Wayland through EGL") << "wayland-egl" << false;
+    QTest::newRow("Windows") << "windows" << true;
+    QTest::newRow("no keyboard at all") << "offscreen" << true;
+}
+
+void TestCore::capsLockHeldOn()
+{
+    QFETCH(QString, platform);
+    QFETCH(bool, held);
+    QCOMPARE(platform::canHoldCapsLockOn(platform), held);
 }
 
 QTEST_GUILESS_MAIN(TestCore)

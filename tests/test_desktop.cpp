@@ -124,6 +124,7 @@ private slots:
     void lettersDoNotSearchTheGrid();
     void nothingPastesIntoTheDropDown();
     void listShowsSevenWholeRows();
+    void altTabWithTheListOpen();
 
 private:
     TFrmMenu& w() { return *m_window; }
@@ -463,6 +464,39 @@ void TestDesktop::listShowsSevenWholeRows()
                  qPrintable(QStringLiteral("%1 px for rows of %2 px").arg(height()).arg(rowHeight)));
     key(QStringLiteral("Escape"));
     QTRY_VERIFY(!w().DBLCSTOK->isListOpen());
+}
+
+// With the drop-down's list open, Alt+Tab reaches the window manager: the
+// keyboard goes to the other window, the list closes without a change.
+void TestDesktop::altTabWithTheListOpen()
+{
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Başka Pencere"));
+    other.resize(300, 200);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    w().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+
+    scan(QStringLiteral("8699000000073"));
+    const QVariant value = w().DBLCSTOK->value();
+    key(QStringLiteral("F4"));
+    QTRY_VERIFY(w().DBLCSTOK->isListOpen());
+    key(QStringLiteral("Down"));
+    key(QStringLiteral("alt+Tab"));
+    QTRY_VERIFY(!w().DBLCSTOK->isListOpen());
+    QTRY_VERIFY(other.isActiveWindow());
+    QVERIFY(!w().isActiveWindow());
+    QCOMPARE(w().DBLCSTOK->value(), value);
+    // The keyboard stays with the other window.
+    QString focus;
+    QVERIFY(test::xdotool({QStringLiteral("getwindowfocus")}, &focus));
+    QCOMPARE(focus, winId(&other));
+
+    // And back: the keyboard is the drop-down's again.
+    key(QStringLiteral("alt+Tab"));
+    QTRY_VERIFY(w().isActiveWindow());
+    QTRY_VERIFY(w().DBLCSTOK->hasFocus());
 }
 
 TERVALIN_GUI_TEST_MAIN(TestDesktop)

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QTableView>
+#include <QLabel>
 #include <QtTest>
 
 using namespace tervalin;
@@ -22,7 +23,9 @@ struct RecordingKeyboard : platform::Keyboard
 {
     bool on = false;
     int switchedOn = 0;
+    bool holds = true;
     bool capsLockOn() override { return on; }
+    bool canHoldCapsLock() override { return holds; }
     void switchCapsLockOn() override
     {
         on = true;
@@ -51,6 +54,7 @@ private slots:
     void capsLockForcedOnActivationFromOwnWindows();
     void capsLockPressIsSwitchedBack();
     void functionKeysReachTheControl();
+    void capsLockNoteWhereItCannotBeHeld();
 
 private:
     TFrmMenu& w() { return *m_window; }
@@ -258,6 +262,32 @@ void TestKeyboard::functionKeysReachTheControl()
     QCOMPARE(seen.keys, keys);
     QVERIFY(w().Edit1->hasFocus());
     QVERIFY(m_messages->messages.empty());
+}
+
+// A native Wayland desktop: Caps Lock cannot be held on, and the status line
+// says so once, readable beside the key hints.
+void TestKeyboard::capsLockNoteWhereItCannotBeHeld()
+{
+    QVERIFY(w().LCapsLockNote->isHidden());
+    m_window.reset();
+    FrmMenu = nullptr;
+    m_keyboard.holds = false;
+    m_window = test::openMainWindow(m_db->settings());
+    QTRY_VERIFY(w().LCapsLockNote->isVisible());
+    QCOMPARE(w().LCapsLockNote->text(),
+             QStringLiteral("Bu masaüstünde Caps Lock açık tutulamıyor: büyük/küçük harfi barkod okuyucunun kendi "
+                            "Caps Lock ayarı belirler."));
+    QVERIFY(w().Label1->isVisible());
+    for (int width : {828, w().minimumWidth()}) {
+        w().resize(width, 404);
+        const QRect note = w().LCapsLockNote->geometry();
+        QVERIFY(!note.intersects(w().Label1->geometry()));
+        QVERIFY(w().Panel1->rect().contains(note));
+        QVERIFY2(w().LCapsLockNote->heightForWidth(note.width()) <= note.height(),
+                 qPrintable(QStringLiteral("the note needs %1 px at %2 px of window width")
+                                .arg(w().LCapsLockNote->heightForWidth(note.width()))
+                                .arg(width)));
+    }
 }
 
 TERVALIN_GUI_TEST_MAIN(TestKeyboard)

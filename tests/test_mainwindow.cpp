@@ -34,6 +34,8 @@ private slots:
     void cleanup();
 
     void layoutAndCaptions();
+    void disclaimerNeverCoversTheFields_data();
+    void disclaimerNeverCoversTheFields();
     void unreachableDatabaseStillOpensAndCloses();
     void productListComesBackAfterFailedStart();
     void gridColoursAndFormats();
@@ -134,6 +136,31 @@ void TestMainWindow::layoutAndCaptions()
     QCOMPARE(w.Panel1->geometry(), QRect(0, 479, 1028, 25));
     QVERIFY(w.Edit1->hasFocus());
     QVERIFY(!w.Edit1->hasSelectedText());
+}
+
+void TestMainWindow::disclaimerNeverCoversTheFields_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("450 px") << 450;
+    QTest::newRow("700 px") << 700;
+    QTest::newRow("the design's 828 px") << 828;
+    QTest::newRow("1400 px") << 1400;
+}
+
+void TestMainWindow::disclaimerNeverCoversTheFields()
+{
+    QFETCH(int, width);
+    TFrmMenu& w = *m_window;
+    w.resize(width, 404);
+    QVERIFY(w.width() >= qMin(width, 828)); // no narrower than asked down to the design width
+    const QRect notice = w.RxLabel1->geometry();
+    for (const QWidget* field : {static_cast<QWidget*>(w.Edit1), static_cast<QWidget*>(w.DBLCSTOK)})
+        QVERIFY2(!notice.intersects(field->geometry()),
+                 qPrintable(QStringLiteral("at %1 px the notice covers %2").arg(w.width()).arg(field->objectName())));
+    // Whole: not cut at the right edge either.
+    QVERIFY2(notice.right() < w.width(), qPrintable(QStringLiteral("cut at %1 px").arg(w.width())));
+    if (width >= 828)
+        QCOMPARE(notice.x(), w.width() - (828 - 518));
 }
 
 void TestMainWindow::unreachableDatabaseStillOpensAndCloses()

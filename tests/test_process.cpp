@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QUuid>
 #include <QProcess>
 #include <QSettings>
 #include <QtTest>
@@ -23,6 +25,7 @@ private slots:
     void signalsEndTheProgramAsACloseDoes();
     void qtOptionsChangeNothing();
     void twoProgramsScanOneDatabase();
+    void noSessionBusStartsNothing();
 
 private:
     // Starts the real program on the test database with its own settings.
@@ -174,6 +177,45 @@ void TestProcess::twoProgramsScanOneDatabase()
         QVERIFY(p->waitForFinished(15000));
         QCOMPARE(p->exitCode(), 0);
     }
+}
+
+// A desktop without a session bus: no keyring is asked, and nothing the
+// program started (a bus, a keyring daemon) is left running after it ended.
+// Whatever the program starts inherits its environment, so a mark in it finds
+// every such process.
+void TestProcess::noSessionBusStartsNothing()
+{
+    const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QDir(m_home->path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(m_home->filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_home->path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home->filePath(QStringLiteral("runtime")));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("SARKOVA_TEST_MARK"), mark);
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(TERVALIN_BINARY));
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("^Tervalin Fiyat Kontrolü$")).isEmpty(), 20000);
+    program.terminate();
+    QVERIFY(program.waitForFinished(15000));
+
+    QStringList left;
+    const QByteArray wanted = "SARKOVA_TEST_MARK=" + mark.toLatin1();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains(wanted))
+            continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        comm.open(QIODevice::ReadOnly);
+        left << pid + u' ' + QString::fromUtf8(comm.readAll()).trimmed();
+        ::kill(pid.toInt(), SIGTERM); // ours: started under our mark
+    }
+    QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("left running: ") + left.join(QStringLiteral(", "))));
 }
 
 TERVALIN_GUI_TEST_MAIN(TestProcess)

@@ -212,7 +212,7 @@ void TestReport::valueFormats_data()
                                      << "1.234,50" << "";
     QTest::newRow("tr empty price") << "tr_TR" << QVariant() << QVariant() << QVariant() << "0,00" << "0,00" << "";
     QTest::newRow("en rate keeps a comma") << "en_US" << QVariant(1234.5) << QVariant(1234.5)
-                                           << QVariant(QDate(2026, 3, 5)) << "1,234.50" << "1,234,50" << "3/5/26";
+                                           << QVariant(QDate(2026, 3, 5)) << "1,234.50" << "1,234,50" << "3/5/2026";
     QTest::newRow("date with time") << "tr_TR" << QVariant(1.0) << QVariant(0.0)
                                     << QVariant(QDateTime(QDate(2026, 3, 5), QTime(9, 30, 0), Qt::UTC)) << "1,00"
                                     << "0,00" << "5.03.2026 09:30:00";

@@ -45,6 +45,36 @@ QString twoDecimals(std::int64_t hundredths, const QLocale& locale, const QStrin
 
 } // namespace
 
+QString shortDateFormat(const QLocale& locale)
+{
+    // Some locales (English among them) write the short date with a two-digit
+    // year: "1/1/00" could be any century. The year is always written whole.
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    QString out;
+    out.reserve(format.size() + 2);
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == u'\'') {
+            quoted = !quoted;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (quoted || c != u'y') {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype run = 0;
+        while (i + run < format.size() && format.at(i + run) == u'y')
+            ++run;
+        out += QString(run == 2 ? 4 : run, u'y');
+        i += run;
+    }
+    return out;
+}
+
 Decimal Decimal::fromDouble(double value)
 {
     constexpr double kScale = 1e6;
@@ -98,7 +128,7 @@ QString date(const QVariant& value, const QLocale& locale)
         const QDateTime dt = value.toDateTime();
         if (!dt.isValid())
             return {};
-        const QString day = locale.toString(dt.date(), QLocale::ShortFormat);
+        const QString day = locale.toString(dt.date(), shortDateFormat(locale));
         if (dt.time() == QTime(0, 0))
             return day;
         // The long time form without a time zone: the database keeps none.
@@ -107,7 +137,7 @@ QString date(const QVariant& value, const QLocale& locale)
         return day + u' ' + locale.toString(dt.time(), timeFormat.trimmed());
     }
     const QDate d = value.toDate();
-    return d.isValid() ? locale.toString(d, QLocale::ShortFormat) : QString();
+    return d.isValid() ? locale.toString(d, shortDateFormat(locale)) : QString();
 }
 
 } // namespace tervalin::formats

@@ -33,7 +33,9 @@ QString amount(double value, const QLocale& locale = QLocale());
 // thousands separator the workstation's.
 QString rate(Decimal value, const QLocale& locale = QLocale());
 QString rate(double value, const QLocale& locale = QLocale());
-// A date in the workstation's short date form; a date-time gets its time only
+// The workstation's short date form with the year always in four digits.
+QString shortDateFormat(const QLocale& locale = QLocale());
+// A date in that form; a date-time gets its time only
 // when it is not midnight; null or an invalid date gives nothing.
 QString date(const QVariant& value, const QLocale& locale = QLocale());
 

@@ -33,6 +33,8 @@ public:
 #endif
     }
 
+    bool canHoldCapsLock() override { return canHoldCapsLockOn(QGuiApplication::platformName()); }
+
     void switchCapsLockOn() override
     {
 #ifdef Q_OS_WIN
@@ -72,6 +74,11 @@ public:
 using KeyboardService = sarkova::Service<Keyboard, NativeKeyboard>;
 
 } // namespace
+
+bool canHoldCapsLockOn(const QString& platformName)
+{
+    return !platformName.startsWith(QLatin1String("wayland"));
+}
 
 Keyboard& keyboard()
 {

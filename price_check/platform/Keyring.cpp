@@ -1,5 +1,7 @@
 #include "Keyring.h"
 
+#include "DesktopSession.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <QEventLoop>
@@ -30,6 +32,10 @@ bool runJob(QKeychain::Job& job)
 
 std::optional<QString> readPassword(const QString& userName)
 {
+    // Without a session bus there is no keyring to ask; asking would start a
+    // bus and a keyring daemon that outlive the program.
+    if (!sarkova::sessionBusReachable())
+        return std::nullopt;
     QKeychain::ReadPasswordJob job{QString::fromLatin1(kService)};
     job.setKey(userName);
     if (!runJob(job))
@@ -39,6 +45,11 @@ std::optional<QString> readPassword(const QString& userName)
 
 bool writePassword(const QString& userName, const QString& password, QString* error)
 {
+    if (!sarkova::sessionBusReachable()) {
+        if (error)
+            *error = QStringLiteral("bu masaüstü oturumunda anahtarlık yok");
+        return false;
+    }
     QKeychain::WritePasswordJob job{QString::fromLatin1(kService)};
     job.setKey(userName);
     job.setTextData(password);

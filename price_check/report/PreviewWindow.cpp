@@ -27,6 +27,8 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -390,6 +392,13 @@ PreviewWindow::PreviewWindow(PreparedReport report, std::function<PreparedReport
     m_view->setReport(&m_report);
     m_view->setZoom(g_lastZoom);
     updateZoomCaption();
+    // Maximised; where the window system leaves a window's size to the
+    // program (a Wayland compositor need not maximise a window with a parent),
+    // nearly the whole screen rather than the toolbar's width.
+    if (const QScreen* s = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QSize area = s->availableGeometry().size();
+        resize(area.width() * 9 / 10, area.height() * 9 / 10);
+    }
     setWindowState(Qt::WindowMaximized);
     m_view->setFocus();
 }

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace tervalin {
 
@@ -68,6 +69,24 @@ LookupCombo::LookupCombo(QWidget* parent) : QLineEdit(parent)
     m_grip = new QSizeGrip(m_popup);
     layout->addWidget(m_grip, 0, Qt::AlignRight | Qt::AlignBottom);
     connect(m_view, &QTableView::clicked, this, [this] { acceptListRow(); });
+    // The keyboard went to another window (Alt+Tab, another program): the
+    // list closes without a change and without taking the keyboard back.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+        if (!isListOpen() || now == m_popup->windowHandle() || now == window()->windowHandle())
+            return;
+        // While the list is open the application lets a change of the active
+        // window pass. It is made first, so that closing the list hands the
+        // keyboard to no window of ours.
+        QWidget* active = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (now && w->windowHandle() == now)
+                active = w;
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(active);
+        QT_WARNING_POP
+        m_popup->hide();
+    });
 }
 
 LookupCombo::~LookupCombo() = default;
@@ -336,6 +355,13 @@ void LookupCombo::openList()
         m_view->clearSelection();
     }
     m_popup->show();
+    // A pop-up holds the keyboard on X11, so the window manager would see no
+    // Alt+Tab while the list is open. The list needs no grab: keys reach it
+    // through the window while it is shown, and it closes when the window
+    // loses the keyboard, as lists do on Windows.
+    QWindow* handle = m_popup->windowHandle();
+    if (handle && QGuiApplication::platformName() == QLatin1String("xcb"))
+        handle->setKeyboardGrabEnabled(false);
     m_view->setFocus(Qt::PopupFocusReason);
 }
 
