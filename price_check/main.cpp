@@ -9,7 +9,10 @@
 
 #include <firebird/Interface.h>
 
+#include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace tervalin;
 
@@ -24,25 +27,34 @@ int main(int argc, char** argv)
     db::prepareClientLibrary();
 
     // A logout, Ctrl+C or a closed terminal ends the program as a close does.
+    // A request that comes while the window is still being made (waiting for
+    // the database at start) ends the program as soon as it is made.
+    bool ending = false;
     auto& termination = platform::TerminationRequests::instance();
     termination.install();
-    QObject::connect(&termination, &platform::TerminationRequests::requested, &app, [] {
+    QObject::connect(&termination, &platform::TerminationRequests::requested, &app, [&ending] {
+        ending = true;
         QApplication::closeAllWindows();
         QApplication::exit(0);
     });
 
     QSettings store;
-    db::ConnectionSettings connection = settings::readConnectionSettings(store);
-    if (auto password = keyring::readPassword(connection.userName))
-        connection.password = *password;
+    const db::ConnectionSettings connection = settings::readConnectionSettings(store);
 
     int rc = 0;
     {
-        auto window = StartMainWindow(connection);
-        connection.password.clear();
-        rc = app.exec();
+        // The password is read from the keyring at every attach.
+        auto window = StartMainWindow(connection, &keyring::readPassword);
+        if (!ending)
+            rc = app.exec();
         FrmMenu = nullptr;
     }
-    fb_shutdown(0, fb_shutrsn_app_stopped);
+    // A server that does not answer never holds the end of the program up:
+    // when the client library cannot be ended within the limit, the process
+    // ends without it (the window is gone, the server drops the connection).
+    if (!db::shutdownClientLibrary(std::chrono::milliseconds(400))) {
+        std::fflush(nullptr);
+        _exit(rc);
+    }
     return rc;
 }
