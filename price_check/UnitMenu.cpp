@@ -427,6 +427,10 @@ void TFrmMenu::FormCreate()
 
 void TFrmMenu::FormShow()
 {
+    if (m_productListLater) {
+        m_productListLater = false;
+        return;
+    }
     ReopenQuery(*QSTOK);
 }
 
@@ -591,9 +595,16 @@ std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings& settings
     if (passwordSource)
         window->IBDB.setPasswordSource(std::move(passwordSource));
     FrmMenu = window.get();
+    QElapsedTimer attach;
+    attach.start();
     try {
         window->FormCreate();
     } catch (...) {
+        // A server that did not answer at all is not asked again before the
+        // window shows: the product list waits for the first scan
+        // (EnsureProductList) instead of holding the window back another
+        // attach limit.
+        window->m_productListLater = attach.elapsed() >= 5000;
         TApplication::handleException(std::current_exception());
     }
     window->centre();

@@ -149,6 +149,11 @@ private:
     // The barcode lookup of the field's text failed with an error: the same
     // text counts as new when the field is left again.
     bool m_lookupFailed = false;
+    // The attach at start found no server answering: the first showing does
+    // not ask again.
+    bool m_productListLater = false;
+    friend std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings&,
+                                                     std::function<std::optional<QString>(const QString&)>);
 
     struct HeldKey
     {
