@@ -289,8 +289,9 @@ void TestFaults::expectNoAnswerBox(qint64 from, qint64 atMostMs)
     QVERIFY(!m_boxes.empty());
     const Box& box = m_boxes.front();
     QCOMPARE(box.message.icon, dialogs::Icon::Stop);
-    QVERIFY2(box.message.text.startsWith(db::kNoAnswerText + u'\n') || box.message.text.startsWith(
-                 QStringLiteral("Unable to complete network request")),
+    // The Turkish sentence, then the client library's own text.
+    QVERIFY2(box.message.text.startsWith(db::kNoAnswerText + u'\n') &&
+                 box.message.text.size() > db::kNoAnswerText.size() + 1,
              qPrintable(box.message.text));
     QVERIFY2(box.at - from <= atMostMs, qPrintable(QStringLiteral("the box came after %1 ms").arg(box.at - from)));
 }

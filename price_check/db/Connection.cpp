@@ -306,6 +306,26 @@ void Connection::open()
     auto made = std::make_shared<IAttachment*>(nullptr);
     const ConnectionSettings settings = m_settings;
     const bool remote = this->remote();
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        attach(settings, password, made, remote);
+    } catch (const DbError& e) {
+        // The library's own connection timeout ("connection rejected by remote
+        // interface", "Connection timed out") is a server that did not answer.
+        const bool unanswered = remote && !e.message().startsWith(kNoAnswerText) &&
+                                std::chrono::steady_clock::now() - started >=
+                                    std::chrono::seconds(kLibraryConnectTimeoutSeconds - 1);
+        if (unanswered)
+            throw DbError(kNoAnswerText + u'\n' + e.message(), e.code());
+        throw;
+    }
+    m_attachment = *made;
+    ++m_generation;
+}
+
+void Connection::attach(const ConnectionSettings& settings, const QString& password,
+                        const std::shared_ptr<IAttachment*>& made, bool remote)
+{
     execute(
         [settings, password, made, remote](Call& call) {
             std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
@@ -351,8 +371,6 @@ void Connection::open()
             }
         },
         Wait::Attach);
-    m_attachment = *made;
-    ++m_generation;
 }
 
 void Connection::ensureOpen()

@@ -125,6 +125,8 @@ private:
     // Ends a call that ran out of time or was given up; the connection is
     // dropped. Returns the library's text of the ended call, if any.
     QString stopCall(Call& call, Wait wait, long* code);
+    void attach(const ConnectionSettings& settings, const QString& password,
+                const std::shared_ptr<Firebird::IAttachment*>& made, bool remote);
     void dropHandles() noexcept;
     CallThread& thread();
 
