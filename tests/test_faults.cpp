@@ -293,6 +293,7 @@ void TestFaults::expectNoAnswerBox(qint64 from, qint64 atMostMs)
     QVERIFY2(box.message.text.startsWith(db::kNoAnswerText + u'\n') &&
                  box.message.text.size() > db::kNoAnswerText.size() + 1,
              qPrintable(box.message.text));
+    qInfo("the box came %lld ms after the fault", box.at - from);
     QVERIFY2(box.at - from <= atMostMs, qPrintable(QStringLiteral("the box came after %1 ms").arg(box.at - from)));
 }
 
@@ -473,6 +474,7 @@ void TestFaults::faults()
         xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
         QTRY_VERIFY(w.Edit1->hasFocus());
         QVERIFY(scanAndWait(kSecondBox, [&] { return probe.escAt > 0 && !w.Waiting->isVisible(); }, 20000));
+        qInfo("the wait ended within %lld ms of Esc", probe.panelLastSeen - probe.escAt);
         QVERIFY2(probe.panelLastSeen - probe.escAt < 1000,
                  qPrintable(QStringLiteral("%1 ms after Esc").arg(probe.panelLastSeen - probe.escAt)));
         QVERIFY(m_boxes.empty()); // the user gave up: nothing to tell
@@ -506,6 +508,7 @@ void TestFaults::faults()
         // The first window is the error box, before the main window.
         QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(program.processId()).isEmpty(), 30000);
         const qint64 box = m_clock.elapsed() - started;
+        qInfo("the box came %lld ms after the start", box);
         QVERIFY2(box <= kAttachBox, qPrintable(QStringLiteral("the box came after %1 ms").arg(box)));
         QVERIFY2(box >= 5000, qPrintable(QStringLiteral("the attach failed at once (%1 ms)").arg(box)));
         const QString boxWindow = windowsOf(program.processId()).front();
@@ -546,6 +549,7 @@ void TestFaults::faults()
             QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
                                    QStringLiteral("key"), QStringLiteral("alt+F4")}));
         QVERIFY2(program.waitForFinished(10000), "the program did not end");
+        qInfo("the program ended %lld ms after the request", ending.elapsed());
         QVERIFY2(ending.elapsed() < 3000, qPrintable(QStringLiteral("ended after %1 ms").arg(ending.elapsed())));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
