@@ -322,14 +322,15 @@ void TestCore::scannerBursts_data()
     QTest::newRow("13 digits 4 ms apart, then Enter: a scan") << every(1000, 4, 13) + " e1052" << "HHHHHHHHHHHHHS";
     QTest::newRow("2-D code of 46 characters 2 ms apart") << every(1000, 2, 46) + " e1092"
                                                           << QString(46, u'H') + u'S';
-    QTest::newRow("the slowest scanner, 40 ms apart") << every(1000, 40, 8) + " e1320" << "HHHHHHHHS";
-    QTest::newRow("45 ms apart is a person: each goes on by itself")
-        << every(1000, 45, 4) + " e1180" << "HFFFR";
+    QTest::newRow("a slow scanner on a busy computer, 80 ms apart") << every(1000, 80, 8) + " e1640"
+                                                                    << "HHHHHHHHS";
+    QTest::newRow("90 ms apart is a person: each goes on by itself")
+        << every(1000, 90, 4) + " e1360" << "HFFFR";
     QTest::newRow("five characters and Enter are too short for a barcode") << every(1000, 4, 5) + " e1020"
                                                                            << "HHHHHR";
     QTest::newRow("Enter 100 ms after the code ends nothing") << every(1000, 4, 6) + " e1120" << "HHHHHHR";
     QTest::newRow("a person's letter waits a blink, then goes on")
-        << "c1000 w1050 w1119 w1120" << "H--X";
+        << "c1000 w1050 w1149 w1150" << "H--X";
     QTest::newRow("a person's quick pair, then the next letter later") << "c1000 c1025 c1200" << "HHF";
     QTest::newRow("another key lets the held ones go first") << "c1000 c1004 o" << "HHR";
     QTest::newRow("Enter with nothing held is the control's") << "e1000" << "R";

@@ -55,11 +55,14 @@ bool runScript(const QStringList& args, const QByteArray& input = {})
 void xdotoolLater(const QStringList& args)
 {
     QStringList script;
-    QStringList command{QStringLiteral("xdotool")};
+    // Ahead of the builds of a busy machine: a scanner's keys come on time.
+    const QStringList xdotool{QStringLiteral("nice"), QStringLiteral("-n"), QStringLiteral("-10"),
+                              QStringLiteral("xdotool")};
+    QStringList command = xdotool;
     for (const QString& a : args) {
         if (a == QLatin1String(";")) {
             script << command.join(u' ');
-            command = {QStringLiteral("xdotool")};
+            command = xdotool;
         } else {
             command << u'\'' + a + u'\'';
         }

@@ -22,12 +22,14 @@ class ScanBurst
 public:
     struct Timing
     {
-        // Most time between two keystrokes of one scan, the end key included.
-        std::int64_t maxGap = 40;
+        // Most time between two keystrokes of one scan, the end key included
+        // (a scanner types faster than 10 ms a key; a loaded computer may
+        // stretch that, a person's whole word never comes this fast).
+        std::int64_t maxGap = 80;
         // Fewest characters of a scan (the shortest barcode has 8).
         int minLength = 6;
         // How long held characters wait for the next keystroke, on the clock.
-        std::int64_t holdFor = 120;
+        std::int64_t holdFor = 150;
     };
     using Clock = std::function<std::int64_t()>;
 

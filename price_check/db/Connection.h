@@ -97,7 +97,7 @@ public:
     // failed or lost attach the next statement tries again with the same settings.
     void ensureOpen();
     // Commits the transaction when one is open, then detaches. Never throws,
-    // and never waits more than about a second and a half on a server.
+    // and never waits more than about a second on a server.
     void close() noexcept;
 
     // The open transaction, started when there is none.
@@ -145,9 +145,9 @@ namespace waits {
 // A call shorter than this is waited for without looking at the window.
 inline constexpr std::chrono::milliseconds kQuiet{50};
 // After an abort, how long the call has to come back before its thread is left.
-inline constexpr std::chrono::milliseconds kAbortGrace{600};
+inline constexpr std::chrono::milliseconds kAbortGrace{400};
 // The commit and detach at exit.
-inline constexpr std::chrono::milliseconds kClosing{700};
+inline constexpr std::chrono::milliseconds kClosing{500};
 } // namespace waits
 
 // Firebird's entry points, shared by the whole program.
