@@ -652,10 +652,10 @@ bool TFrmMenu::watchForScan(QWidget* target, QKeyEvent* event)
     if (isModifierKey(event->key()))
         return false;
     const auto mods = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    // A key held down repeats at a person's pace: never part of a scan.
-    const bool character = !event->isAutoRepeat() &&
-                           (isGroupSeparator(event) ||
-                            (mods == Qt::NoModifier && !event->text().isEmpty() && event->text().at(0).isPrint()));
+    // (Qt takes a key pressed again within the same millisecond for a key held
+    // down: a fast scanner's "99" looks like one, so repeats count as typed.)
+    const bool character = isGroupSeparator(event) ||
+                           (mods == Qt::NoModifier && !event->text().isEmpty() && event->text().at(0).isPrint());
     const bool end = mods == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
                                                 event->key() == Qt::Key_Tab);
     const auto time = std::int64_t(event->timestamp());

@@ -71,10 +71,13 @@ void xdotoolLater(const QStringList& args)
     QProcess::startDetached(QStringLiteral("bash"), {QStringLiteral("-c"), script.join(QStringLiteral(" && "))});
 }
 
-// A scanner: the code a few milliseconds a key, then Enter, in one go.
+// A scanner: the code as fast as XTest takes it, then Enter, in one go. (A
+// few milliseconds between keys, as xdotool's own delay makes them, stretch
+// to a tenth of a second when the machine runs builds beside the test; a real
+// scanner's keys carry the times the keyboard driver took them at.)
 QStringList scanKeys(const QString& code)
 {
-    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("3")};
+    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0")};
     for (QChar c : code)
         keys << QString(c);
     keys << QStringLiteral("Return");
