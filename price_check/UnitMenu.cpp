@@ -13,6 +13,7 @@
 #include "widgets/Glyphs.h"
 #include "widgets/LookupCombo.h"
 #include "widgets/ShadowLabel.h"
+#include "widgets/WaitPanel.h"
 
 #include <QAction>
 #include <QFocusEvent>
@@ -110,8 +111,10 @@ void TEdit::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
-TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent) : QWidget(parent)
+TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent)
+    : QWidget(parent), m_burst([this] { return m_clock.elapsed(); })
 {
+    m_clock.start();
     setObjectName(QStringLiteral("FrmMenu"));
     setWindowTitle(QStringLiteral("Tervalin Fiyat Kontrolü"));
     setWindowIcon(glyphs::flask());
@@ -128,22 +131,38 @@ TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent) : QW
     QLOAD->setSql(statements::equivalents());
 
     buildLayout();
+
+    Waiting = new WaitPanel(this);
+    Waiting->keyTyped = [this](const QKeyEvent& key) { m_typedAhead.emplace_back(key.clone()); };
+    connect(Waiting, &WaitPanel::finished, this, &TFrmMenu::replayTypedAhead);
+    IBDB.setWaiter(Waiting);
+
+    m_holdTimer.setSingleShot(true);
+    connect(&m_holdTimer, &QTimer::timeout, this, [this] {
+        if (m_burst.expired())
+            releaseHeldKeys();
+        else if (m_burst.held() > 0)
+            m_holdTimer.start(10);
+    });
 }
 
 TFrmMenu::~TFrmMenu()
 {
     // A window still shown is hidden first, while everything its controls
     // read is there. Then the queries close (each takes the models over it
-    // along), the transaction is committed and the connection detached.
+    // along), the transaction is committed and the connection detached (at
+    // most a moment's wait on a server that does not answer); the statements
+    // go last, with nothing left to ask of the server.
     hide();
+    IBDB.setWaiter(nullptr);
     QLOAD->close();
     QGEN->close();
     QSTOK->close();
+    IBDB.close();
     delete QLOAD;
     delete QGEN;
     delete QSTOK;
     QLOAD = QGEN = QSTOK = nullptr;
-    IBDB.close();
 }
 
 void TFrmMenu::buildLayout()
@@ -402,6 +421,13 @@ bool TFrmMenu::eventFilter(QObject* watched, QEvent* event)
         if (window != this && !ownPopup)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
+        // Keys typed while the window waited come first, in their order.
+        if (press && key != m_delivering && key != m_replayed && (!m_typedAhead.empty() || m_replaying)) {
+            m_typedAhead.emplace_back(key->clone());
+            return true;
+        }
+        if (press && watchForScan(target, key))
+            return true;
         if (!press) {
             // X unlocks Caps Lock when the key comes up, if it was locked when
             // the key went down: switched back on once the release is in.
@@ -423,6 +449,10 @@ void TFrmMenu::FormCreate()
 
 void TFrmMenu::FormShow()
 {
+    if (m_productListLater) {
+        m_productListLater = false;
+        return;
+    }
     ReopenQuery(*QSTOK);
 }
 
@@ -477,7 +507,9 @@ void TFrmMenu::takeKeyboardBack()
 
 void TFrmMenu::Edit1Enter()
 {
-    FEnterText = Edit1->text();
+    // After a lookup that failed with an error, the text that failed is not
+    // the field's unchanged text: scanned again, it is looked up again.
+    FEnterText = m_lookupFailed ? QString() : Edit1->text();
 }
 
 void TFrmMenu::Edit1Exit()
@@ -490,14 +522,28 @@ void TFrmMenu::Edit1Exit()
         Edit1->setText(text);
     if (isBlank(text))
         return;
-    // The barcode columns hold 13 characters: a case's GTIN-14 is no product's.
-    const int code = text.size() > gs1::kBarcodeLength ? 0 : FindProductByBarcode(*QGEN, text);
-    if (code <= 0) {
-        ShowWarning(QStringLiteral("Girilen Barkodda [") + text + QStringLiteral("] Kayıtlı Stok Bulunamadı"));
-        return;
+    try {
+        // The barcode columns hold 13 characters: a case's GTIN-14 is no product's.
+        const int code = text.size() > gs1::kBarcodeLength ? 0 : FindProductByBarcode(*QGEN, text);
+        m_lookupFailed = false;
+        if (code <= 0) {
+            ShowWarning(QStringLiteral("Girilen Barkodda [") + text + QStringLiteral("] Kayıtlı Stok Bulunamadı"));
+            return;
+        }
+        EnsureProductList();
+        DBLCSTOK->setValue(code);
+    } catch (...) {
+        // The box in hand is not the one whose prices are on the screen.
+        m_lookupFailed = true;
+        forgetShownProduct();
+        throw;
     }
-    EnsureProductList();
-    DBLCSTOK->setValue(code);
+}
+
+void TFrmMenu::forgetShownProduct()
+{
+    QLOAD->close();
+    DBLCSTOK->clearValue();
 }
 
 void TFrmMenu::DBLCSTOKUpdateData(LookupCombo*, bool&)
@@ -570,18 +616,175 @@ void TFrmMenu::FormActivate()
     }
 }
 
-std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings& settings)
+std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings& settings,
+                                          std::function<std::optional<QString>(const QString&)> passwordSource)
 {
     auto window = std::make_unique<TFrmMenu>(settings);
+    if (passwordSource)
+        window->IBDB.setPasswordSource(std::move(passwordSource));
     FrmMenu = window.get();
+    QElapsedTimer attach;
+    attach.start();
     try {
         window->FormCreate();
     } catch (...) {
+        // A server that did not answer at all is not asked again before the
+        // window shows: the product list waits for the first scan
+        // (EnsureProductList) instead of holding the window back another
+        // attach limit.
+        window->m_productListLater = attach.elapsed() >= 5000;
         TApplication::handleException(std::current_exception());
     }
     window->centre();
     window->show();
     return window;
+}
+
+namespace {
+
+bool isGroupSeparator(const QKeyEvent* e)
+{
+    return (e->key() == Qt::Key_BracketRight && (e->modifiers() & Qt::ControlModifier)) ||
+           e->text() == QString(gs1::kGroupSeparator);
+}
+
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+    case Qt::Key_unknown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool TFrmMenu::watchForScan(QWidget* target, QKeyEvent* event)
+{
+    if (event == m_delivering)
+        return false;
+    const bool inList = DBLCSTOK->isListOpen() && target->window() != this;
+    const bool watched = target == DBLCSTOK || target == DAOGrid1 || DAOGrid1->isAncestorOf(target) || inList;
+    if (!watched) {
+        if (m_burst.held() > 0)
+            releaseHeldKeys();
+        return false;
+    }
+    if (isModifierKey(event->key()))
+        return false;
+    const auto mods = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    // (Qt takes a key pressed again within the same millisecond for a key held
+    // down: a fast scanner's "99" looks like one, so repeats count as typed.)
+    const bool character = isGroupSeparator(event) ||
+                           (mods == Qt::NoModifier && !event->text().isEmpty() && event->text().at(0).isPrint());
+    const bool end = mods == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                                                event->key() == Qt::Key_Tab);
+    const auto time = std::int64_t(event->timestamp());
+    using V = keys::ScanBurst::Verdict;
+    if (character) {
+        const V verdict = m_burst.character(time);
+        if (verdict == V::Release) {
+            releaseHeldKeys();
+            return false;
+        }
+        if (verdict == V::ReleaseFirst) {
+            // What was held before was a person's typing.
+            std::vector<HeldKey> before;
+            before.swap(m_held);
+            for (HeldKey& h : before)
+                if (h.target)
+                    deliver(h.target, *h.event);
+        }
+        m_held.push_back({target, std::unique_ptr<QKeyEvent>(event->clone())});
+        m_holdTimer.start(int(m_burst.timing().holdFor));
+        return true;
+    }
+    if (m_held.empty()) {
+        m_burst.clear();
+        return false;
+    }
+    if (end && m_burst.end(time) == V::Scan) {
+        startScan(*event);
+        return true;
+    }
+    m_burst.clear();
+    releaseHeldKeys();
+    return false;
+}
+
+void TFrmMenu::releaseHeldKeys()
+{
+    m_holdTimer.stop();
+    m_burst.clear();
+    std::vector<HeldKey> held;
+    held.swap(m_held);
+    for (HeldKey& h : held)
+        if (h.target)
+            deliver(h.target, *h.event);
+}
+
+void TFrmMenu::startScan(const QKeyEvent& end)
+{
+    m_holdTimer.stop();
+    std::vector<HeldKey> held;
+    held.swap(m_held);
+    // As F6 followed by the code: the list closes, the barcode field is
+    // emptied and takes the code, and the end key looks it up.
+    int key = keys::VkF6;
+    FormKeyDown(key, 0);
+    for (HeldKey& h : held)
+        deliver(Edit1, *h.event);
+    std::unique_ptr<QKeyEvent> last(end.clone());
+    deliver(Edit1, *last);
+}
+
+void TFrmMenu::deliver(QWidget* target, QKeyEvent& event)
+{
+    const QKeyEvent* before = m_delivering;
+    m_delivering = &event;
+    struct Restore
+    {
+        const QKeyEvent*& slot;
+        const QKeyEvent* value;
+        ~Restore() { slot = value; }
+    } restore{m_delivering, before};
+    event.setAccepted(true);
+    QApplication::sendEvent(target, &event);
+}
+
+void TFrmMenu::replayTypedAhead()
+{
+    if (m_replaying || Waiting->waiting())
+        return;
+    m_replaying = true;
+    struct Reset
+    {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_replaying};
+    while (!m_typedAhead.empty() && !Waiting->waiting()) {
+        std::unique_ptr<QKeyEvent> key = std::move(m_typedAhead.front());
+        m_typedAhead.pop_front();
+        // F10 acts through the action list, which a replayed key does not reach.
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier) {
+            ActionPrint->trigger();
+            continue;
+        }
+        QWidget* target = QApplication::focusWidget();
+        if (!target)
+            target = this;
+        m_replayed = key.get();
+        key->setAccepted(true);
+        QApplication::sendEvent(target, key.get());
+        m_replayed = nullptr;
+    }
 }
 
 void TFrmMenu::LoadEquivalents(int code)

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "core/ScanBurst.h"
 #include "db/Connection.h"
 #include "report/FrReport.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
+#include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QFrame;
@@ -23,6 +29,7 @@ class DataGrid;
 class LookupCombo;
 class QueryTableModel;
 class ShadowLabel;
+class WaitPanel;
 
 // The barcode field: its text is not selected when it gets the focus. It
 // reports entering and leaving; the keyboard going to a message box, a pop-up
@@ -79,6 +86,8 @@ public:
     // cannot be held on (a native Wayland desktop).
     QLabel* LCapsLockNote = nullptr;
     QAction* ActionPrint = nullptr;
+    // Shown over the window while it waits for the price database.
+    WaitPanel* Waiting = nullptr;
 
     // The barcode field's text when it last got the focus.
     QString FEnterText;
@@ -121,6 +130,19 @@ private:
     int disclaimerLeftLimit() const;
     bool keyPreview(QWidget* target, QKeyEvent* event);
     bool listKeyPreview(QKeyEvent* event);
+    // Where a scan would be lost (the drop-down, its open list, the grid),
+    // typed characters are held back until it is clear whether they are a
+    // scanner's burst; true when the key was taken.
+    bool watchForScan(QWidget* target, QKeyEvent* event);
+    void releaseHeldKeys();
+    // The held characters and the end key as F6 followed by the code would be.
+    void startScan(const QKeyEvent& end);
+    // Keys typed while the window waited for the database, replayed in order.
+    void replayTypedAhead();
+    void deliver(QWidget* target, QKeyEvent& event);
+    // After a lookup that failed: nothing on the screen belongs to the
+    // previous box any more.
+    void forgetShownProduct();
     // Makes this window the active one again after the about window or the
     // preview closed.
     void takeKeyboardBack();
@@ -129,10 +151,35 @@ private:
     // another application.
     bool m_activateOnReturn = true;
     QPointer<QueryTableModel> m_gridModel; // belongs to QLOAD
+    // The barcode lookup of the field's text failed with an error: the same
+    // text counts as new when the field is left again.
+    bool m_lookupFailed = false;
+    // The attach at start found no server answering: the first showing does
+    // not ask again.
+    bool m_productListLater = false;
+    friend std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings&,
+                                                     std::function<std::optional<QString>(const QString&)>);
+
+    struct HeldKey
+    {
+        QPointer<QWidget> target;
+        std::unique_ptr<QKeyEvent> event;
+    };
+    QElapsedTimer m_clock;
+    keys::ScanBurst m_burst;
+    std::vector<HeldKey> m_held;
+    QTimer m_holdTimer;
+    std::deque<std::unique_ptr<QKeyEvent>> m_typedAhead;
+    const QKeyEvent* m_delivering = nullptr; // a held key handed on by the window itself
+    const QKeyEvent* m_replayed = nullptr;   // a key typed during a wait, replayed
+    bool m_replaying = false;
 };
 
 // Start-up of the main window: created (and stored in FrmMenu), connected
 // (an error goes to the error box and start-up goes on), centred and shown.
-std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings& settings);
+// The password source, when given, is asked at every attach (the keyring).
+std::unique_ptr<TFrmMenu> StartMainWindow(
+    const db::ConnectionSettings& settings,
+    std::function<std::optional<QString>(const QString& userName)> passwordSource = {});
 
 } // namespace tervalin

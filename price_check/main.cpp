@@ -10,7 +10,10 @@
 
 #include <firebird/Interface.h>
 
+#include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace tervalin;
 
@@ -32,6 +35,8 @@ int main(int argc, char** argv)
     // One may come while a box of the start-up is open, before the main event
     // loop runs: the box's own loop sees it and ends, and the main loop is then
     // not entered at all.
+    // One may also come while the window is still being made (waiting for the
+    // database at start): the program then ends as soon as it is made.
     bool ending = false;
     auto& termination = platform::TerminationRequests::instance();
     termination.install();
@@ -42,18 +47,22 @@ int main(int argc, char** argv)
     });
 
     QSettings store;
-    db::ConnectionSettings connection = settings::readConnectionSettings(store);
-    if (auto password = keyring::readPassword(connection.userName))
-        connection.password = *password;
+    const db::ConnectionSettings connection = settings::readConnectionSettings(store);
 
     int rc = 0;
     {
-        auto window = StartMainWindow(connection);
-        connection.password.clear();
+        // The password is read from the keyring at every attach.
+        auto window = StartMainWindow(connection, &keyring::readPassword);
         if (!ending)
             rc = app.exec();
         FrmMenu = nullptr;
     }
-    fb_shutdown(0, fb_shutrsn_app_stopped);
+    // A server that does not answer never holds the end of the program up:
+    // when the client library cannot be ended within the limit, the process
+    // ends without it (the window is gone, the server drops the connection).
+    if (!db::shutdownClientLibrary(std::chrono::milliseconds(400))) {
+        std::fflush(nullptr);
+        _exit(rc);
+    }
     return rc;
 }

@@ -9,7 +9,7 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev qtkeycha
 run=(xauth xdg-utils qt6-translations-l10n)
 test=(desktop-file-utils appstream locales openbox x11-utils xvfb xauth x11-xserver-utils xdotool poppler-utils dbus dbus-x11
       gnome-keyring libsecret-tools firebird3.0-server procps pulseaudio pulseaudio-utils cups-daemon cups-client
-      cups-filters qt6-translations-l10n at-spi2-core xdg-utils
+      cups-filters qt6-translations-l10n at-spi2-core xdg-utils iproute2 util-linux
       sway xwayland wtype qt6-wayland)
 bench=(libbenchmark-dev firebird3.0-server python3 python3-matplotlib)
 # The Debian package, the disc image, the install check in a clean system.

@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/Formats.h"
 #include "core/KeyRules.h"
+#include "core/ScanBurst.h"
 #include "core/TurkishText.h"
 #include "db/Charset.h"
 #include "db/NamedParams.h"
@@ -46,6 +47,8 @@ private slots:
     void sessionBus();
     void capsLockHeldOn_data();
     void capsLockHeldOn();
+    void scannerBursts_data();
+    void scannerBursts();
 };
 
 void TestCore::errorBoxPeriod_data()
@@ -378,6 +381,87 @@ void TestCore::capsLockHeldOn()
     QFETCH(QString, platform);
     QFETCH(bool, held);
     QCOMPARE(platform::canHoldCapsLockOn(platform), held);
+void TestCore::scannerBursts_data()
+{
+    // Keystrokes, one token each: cT a character at key time T (the clock
+    // shows T too), z a character without a time, eT Enter or Tab at T, o any
+    // other key, wT the clock reaching T with no key. Verdicts, one letter a
+    // token: H held, F the held ones go on and this one is held, S a scan,
+    // R everything goes on; for w, X when the held characters have waited
+    // long enough (they then go on), - when they wait on.
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("verdicts");
+    auto every = [](int first, int gap, int count) {
+        QStringList t;
+        for (int i = 0; i < count; ++i)
+            t << QStringLiteral("c%1").arg(first + i * gap);
+        return t.join(u' ');
+    };
+    QTest::newRow("13 digits 4 ms apart, then Enter: a scan") << every(1000, 4, 13) + " e1052" << "HHHHHHHHHHHHHS";
+    QTest::newRow("2-D code of 46 characters 2 ms apart") << every(1000, 2, 46) + " e1092"
+                                                          << QString(46, u'H') + u'S';
+    QTest::newRow("a slow scanner on a busy computer, 80 ms apart") << every(1000, 80, 8) + " e1640"
+                                                                    << "HHHHHHHHS";
+    QTest::newRow("90 ms apart is a person: each goes on by itself")
+        << every(1000, 90, 4) + " e1360" << "HFFFR";
+    QTest::newRow("five characters and Enter are too short for a barcode") << every(1000, 4, 5) + " e1020"
+                                                                           << "HHHHHR";
+    QTest::newRow("Enter 100 ms after the code ends nothing") << every(1000, 4, 6) + " e1120" << "HHHHHHR";
+    QTest::newRow("a person's letter waits a blink, then goes on")
+        << "c1000 w1050 w1149 w1150" << "H--X";
+    QTest::newRow("a person's quick pair, then the next letter later") << "c1000 c1025 c1200" << "HHF";
+    QTest::newRow("another key lets the held ones go first") << "c1000 c1004 o" << "HHR";
+    QTest::newRow("Enter with nothing held is the control's") << "e1000" << "R";
+    QTest::newRow("keys without a time (made by a program) are never held") << "z z z e0" << "RRRR";
+    QTest::newRow("key times going back start a new burst") << "c1000 c990 c994" << "HFH";
+}
+
+void TestCore::scannerBursts()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, verdicts);
+    std::int64_t now = 0;
+    keys::ScanBurst burst([&now] { return now; });
+    using V = keys::ScanBurst::Verdict;
+    auto letter = [](V v) {
+        switch (v) {
+        case V::Hold: return u'H';
+        case V::ReleaseFirst: return u'F';
+        case V::Scan: return u'S';
+        case V::Release: return u'R';
+        }
+        return u'?';
+    };
+    QString got;
+    for (const QString& token : keys.split(u' ')) {
+        const std::int64_t t = token.mid(1).toLongLong();
+        switch (token.at(0).unicode()) {
+        case u'c':
+            now = t;
+            got += letter(burst.character(t));
+            break;
+        case u'z':
+            got += letter(burst.character(0));
+            break;
+        case u'e':
+            now = std::max(now, t);
+            got += letter(burst.end(t));
+            break;
+        case u'o':
+            got += letter(burst.other());
+            break;
+        case u'w':
+            now = t;
+            if (burst.expired()) {
+                got += u'X';
+                burst.clear();
+            } else {
+                got += u'-';
+            }
+            break;
+        }
+    }
+    QCOMPARE(got, verdicts);
 }
 
 QTEST_GUILESS_MAIN(TestCore)

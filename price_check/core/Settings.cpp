@@ -24,6 +24,9 @@ db::ConnectionSettings readConnectionSettings(QSettings& store)
     s.characterSet = store.value(QLatin1String(kCharacterSet), QStringLiteral("WIN1254")).toString();
     s.sweepInterval = store.value(QLatin1String(kSweepInterval), 20000).toInt();
     s.forcedWrites = store.value(QLatin1String(kForcedWrites), 1).toInt();
+    bool ok = false;
+    const int timeout = store.value(QLatin1String(kStatementTimeout), 10).toInt(&ok);
+    s.statementTimeoutSeconds = ok && timeout > 0 ? timeout : 10;
     store.endGroup();
     return s;
 }

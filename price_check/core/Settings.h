@@ -22,6 +22,8 @@ inline constexpr auto kUserName = "UserName";
 inline constexpr auto kCharacterSet = "CharacterSet";
 inline constexpr auto kSweepInterval = "SweepInterval";
 inline constexpr auto kForcedWrites = "ForcedWrites";
+// Seconds a statement may go without an answer from the server (default 10).
+inline constexpr auto kStatementTimeout = "StatementTimeout";
 
 // Where the price database is when no setting says otherwise: the Windows path
 // of the installed system there, KORV_TERVALIN.FDB in the application's data

@@ -1,5 +1,7 @@
 #include "Connection.h"
 
+#include "CallThread.h"
+
 #include "core/Errors.h"
 
 #include <firebird/Interface.h>
@@ -11,6 +13,7 @@
 
 #include <clocale>
 #include <memory>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <dlfcn.h>
@@ -125,7 +128,11 @@ void useSharedEngineMode()
             return;
     }
     const QByteArray conf = "include " + QFile::encodeName(QDir(root).canonicalPath()) +
-                            "/firebird.conf\nServerMode = SuperClassic\nDefaultDbCachePages = 2048\n";
+                            "/firebird.conf\nServerMode = SuperClassic\nDefaultDbCachePages = 2048\n"
+                            // A server that does not answer the connection request
+                            // (its computer off) is given up within the attach limit,
+                            // not after the system's two minutes of retries.
+                            "ConnectionTimeout = " + QByteArray::number(kLibraryConnectTimeoutSeconds) + "\n";
     if (!writeIfChanged(own + QStringLiteral("/firebird.conf"), conf))
         return;
     qputenv("FIREBIRD", QFile::encodeName(own));
@@ -167,40 +174,203 @@ void Connection::setSettings(ConnectionSettings settings)
     m_settings = std::move(settings);
 }
 
+void Connection::setPasswordSource(std::function<std::optional<QString>(const QString&)> source)
+{
+    m_passwordSource = std::move(source);
+}
+
+bool Connection::remote() const
+{
+    const QString& name = m_settings.databaseName;
+    // "host:path", "host/port:path", "inet://host/path"; "C:\..." is a drive.
+    const qsizetype colon = name.indexOf(u':');
+    return name.contains(QStringLiteral("://")) || colon > 1;
+}
+
+CallThread& Connection::thread()
+{
+    if (!m_thread)
+        m_thread = std::make_unique<CallThread>();
+    return *m_thread;
+}
+
+void Connection::execute(const std::function<void(Call&)>& job, Wait wait)
+{
+    if (!remote()) {
+        Call call(nullptr);
+        job(call);
+        return;
+    }
+    using namespace std::chrono;
+    const auto started = steady_clock::now();
+    milliseconds limit = waits::kClosing;
+    if (wait == Wait::Statement)
+        limit = seconds(qMax(1, m_settings.statementTimeoutSeconds));
+    else if (wait == Wait::Attach)
+        limit = seconds(kConnectTimeoutSeconds);
+    const auto deadline = started + limit;
+    std::shared_ptr<Call> call = thread().submit(job);
+    Waiter::Outcome outcome = Waiter::Outcome::Done;
+    if (!call->waitFor(std::min(waits::kQuiet, limit))) {
+        if (m_waiter && wait != Wait::Closing)
+            outcome = m_waiter->wait(*call, started, deadline);
+        else
+            outcome = call->waitFor(duration_cast<milliseconds>(deadline - steady_clock::now()))
+                          ? Waiter::Outcome::Done
+                          : Waiter::Outcome::TimedOut;
+    }
+    if (outcome == Waiter::Outcome::Done && call->done()) {
+        call->rethrow();
+        return;
+    }
+    long code = 0;
+    const QString text = stopCall(*call, wait, &code);
+    if (outcome == Waiter::Outcome::GivenUp)
+        throw SilentAbort();
+    throw DbError(text.isEmpty() ? kNoAnswerText : kNoAnswerText + u'\n' + text, code);
+}
+
+QString Connection::stopCall(Call& call, Wait wait, long* code)
+{
+    // The client library closes the connection's socket: the call waiting on
+    // it returns at once with the link's error, also when the server process
+    // is stopped and would answer nothing. Before an attach is made there is
+    // nothing to abort; the library's own connection timeout ends that call.
+    if (m_attachment) {
+        std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
+        CheckStatusWrapper st(statusHolder.get());
+        m_attachment->cancelOperation(&st, fb_cancel_abort);
+    }
+    QString text;
+    bool returned = call.waitFor(waits::kAbortGrace);
+    if (!returned && !call.abandon())
+        returned = call.waitFor(std::chrono::seconds(5)); // handing its result over just now
+    if (returned) {
+        try {
+            call.rethrow();
+        } catch (const FbException& e) {
+            text = statusText(e.getStatus());
+            *code = statusCode(e.getStatus());
+        } catch (const DbError& e) {
+            text = e.message();
+            *code = e.code();
+        } catch (...) {
+        }
+        if (wait == Wait::Closing) {
+            m_attachment = nullptr; // the closing job released what it had
+            m_transaction = nullptr;
+        } else {
+            // The handles of an aborted link are only released, on the
+            // connection's thread, which is free again.
+            ITransaction* tra = m_transaction;
+            IAttachment* att = m_attachment;
+            m_transaction = nullptr;
+            m_attachment = nullptr;
+            if (att || tra) {
+                auto release = thread().submit([tra, att](Call&) {
+                    if (tra)
+                        tra->release();
+                    if (att)
+                        att->release();
+                });
+                if (!release->waitFor(std::chrono::milliseconds(200)) && release->abandon()) {
+                    m_left.insert(m_generation);
+                    m_thread->abandon();
+                    m_thread.reset();
+                }
+            }
+        }
+    } else {
+        // The call did not come back: its thread keeps it, and with it every
+        // handle of this attach, which nothing here touches again.
+        m_left.insert(m_generation);
+        m_thread->abandon();
+        m_thread.reset();
+        m_attachment = nullptr;
+        m_transaction = nullptr;
+    }
+    return text;
+}
+
 void Connection::open()
 {
     if (m_attachment)
         return;
-    std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
-    ThrowStatusWrapper st(statusHolder.get());
-    IXpbBuilder* dpb = nullptr;
-    try {
-        dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&st, isc_dpb_user_name, m_settings.userName.toUtf8().constData());
-        if (!m_settings.password.isEmpty())
-            dpb->insertString(&st, isc_dpb_password, m_settings.password.toUtf8().constData());
-        dpb->insertString(&st, isc_dpb_lc_ctype, m_settings.characterSet.toUtf8().constData());
-        dpb->insertInt(&st, isc_dpb_sweep_interval, m_settings.sweepInterval);
-        dpb->insertInt(&st, isc_dpb_force_write, m_settings.forcedWrites);
-        // A server that does not answer must not freeze the window for good.
-        dpb->insertInt(&st, isc_dpb_connect_timeout, kConnectTimeoutSeconds);
-        IProvider* provider = master()->getDispatcher();
-        try {
-            m_attachment = provider->attachDatabase(&st, QFile::encodeName(m_settings.databaseName).constData(),
-                                                    dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        } catch (...) {
-            provider->release();
-            throw;
-        }
-        provider->release();
-        dpb->dispose();
-        dpb = nullptr;
-    } catch (const FbException& e) {
-        if (dpb)
-            dpb->dispose();
-        rethrow(e);
+    // The password is read at every attach: one corrected in the keyring is
+    // used by the next statement, without a restart.
+    QString password = m_settings.password;
+    if (m_passwordSource) {
+        if (std::optional<QString> stored = m_passwordSource(m_settings.userName))
+            password = *stored;
     }
+    auto made = std::make_shared<IAttachment*>(nullptr);
+    const ConnectionSettings settings = m_settings;
+    const bool remote = this->remote();
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        attach(settings, password, made, remote);
+    } catch (const DbError& e) {
+        // The library's own connection timeout ("connection rejected by remote
+        // interface", "Connection timed out") is a server that did not answer.
+        const bool unanswered = remote && !e.message().startsWith(kNoAnswerText) &&
+                                std::chrono::steady_clock::now() - started >=
+                                    std::chrono::seconds(kLibraryConnectTimeoutSeconds - 1);
+        if (unanswered)
+            throw DbError(kNoAnswerText + u'\n' + e.message(), e.code());
+        throw;
+    }
+    m_attachment = *made;
     ++m_generation;
+}
+
+void Connection::attach(const ConnectionSettings& settings, const QString& password,
+                        const std::shared_ptr<IAttachment*>& made, bool remote)
+{
+    execute(
+        [settings, password, made, remote](Call& call) {
+            std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
+            ThrowStatusWrapper st(statusHolder.get());
+            IXpbBuilder* dpb = nullptr;
+            try {
+                dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+                dpb->insertString(&st, isc_dpb_user_name, settings.userName.toUtf8().constData());
+                if (!password.isEmpty())
+                    dpb->insertString(&st, isc_dpb_password, password.toUtf8().constData());
+                dpb->insertString(&st, isc_dpb_lc_ctype, settings.characterSet.toUtf8().constData());
+                dpb->insertInt(&st, isc_dpb_sweep_interval, settings.sweepInterval);
+                dpb->insertInt(&st, isc_dpb_force_write, settings.forcedWrites);
+                // A server that does not answer must not freeze the window for good.
+                if (remote)
+                    dpb->insertInt(&st, isc_dpb_connect_timeout, kLibraryConnectTimeoutSeconds);
+                IProvider* provider = master()->getDispatcher();
+                IAttachment* attachment = nullptr;
+                try {
+                    attachment =
+                        provider->attachDatabase(&st, QFile::encodeName(settings.databaseName).constData(),
+                                                 dpb->getBufferLength(&st), dpb->getBuffer(&st));
+                } catch (...) {
+                    provider->release();
+                    throw;
+                }
+                provider->release();
+                dpb->dispose();
+                dpb = nullptr;
+                if (!call.keep()) {
+                    // The window gave up on this attach meanwhile.
+                    CheckStatusWrapper cs(statusHolder.get());
+                    attachment->detach(&cs);
+                    if (cs.getState() & IStatus::STATE_ERRORS)
+                        attachment->release();
+                    return;
+                }
+                *made = attachment;
+            } catch (const FbException& e) {
+                if (dpb)
+                    dpb->dispose();
+                rethrow(e);
+            }
+        },
+        Wait::Attach);
 }
 
 void Connection::ensureOpen()
@@ -214,25 +384,40 @@ ITransaction* Connection::transaction()
     ensureOpen();
     if (m_transaction)
         return m_transaction;
-    std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
-    ThrowStatusWrapper st(statusHolder.get());
-    IXpbBuilder* tpb = nullptr;
+    auto made = std::make_shared<ITransaction*>(nullptr);
+    IAttachment* attachment = m_attachment;
     try {
-        tpb = util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
-        tpb->insertTag(&st, isc_tpb_read_committed);
-        tpb->insertTag(&st, isc_tpb_rec_version);
-        tpb->insertTag(&st, isc_tpb_nowait);
-        // The program never writes: a read-only read-committed transaction held
-        // open all day does not hold back garbage collection on a shared server.
-        tpb->insertTag(&st, isc_tpb_read);
-        m_transaction = m_attachment->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
-        tpb->dispose();
-    } catch (const FbException& e) {
-        if (tpb)
-            tpb->dispose();
+        execute(
+            [attachment, made](Call& call) {
+                std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
+                ThrowStatusWrapper st(statusHolder.get());
+                IXpbBuilder* tpb = nullptr;
+                try {
+                    tpb = util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+                    tpb->insertTag(&st, isc_tpb_read_committed);
+                    tpb->insertTag(&st, isc_tpb_rec_version);
+                    tpb->insertTag(&st, isc_tpb_nowait);
+                    // The program never writes: a read-only read-committed transaction held
+                    // open all day does not hold back garbage collection on a shared server.
+                    tpb->insertTag(&st, isc_tpb_read);
+                    ITransaction* tra =
+                        attachment->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+                    tpb->dispose();
+                    tpb = nullptr;
+                    if (call.keep())
+                        *made = tra;
+                } catch (const FbException& e) {
+                    if (tpb)
+                        tpb->dispose();
+                    rethrow(e);
+                }
+            },
+            Wait::Statement);
+    } catch (const DbError&) {
         dropIfDead();
-        rethrow(e);
+        throw;
     }
+    m_transaction = *made;
     return m_transaction;
 }
 
@@ -240,22 +425,33 @@ void Connection::close() noexcept
 {
     if (!m_attachment)
         return;
-    std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
-    CheckStatusWrapper st(statusHolder.get());
-    if (m_transaction) {
-        m_transaction->commit(&st);
-        if (st.getState() & IStatus::STATE_ERRORS) {
-            st.init();
-            m_transaction->rollback(&st);
-            if (st.getState() & IStatus::STATE_ERRORS)
-                m_transaction->release();
-        }
-        m_transaction = nullptr;
+    ITransaction* tra = m_transaction;
+    IAttachment* att = m_attachment;
+    try {
+        execute(
+            [tra, att](Call&) {
+                std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
+                CheckStatusWrapper st(statusHolder.get());
+                if (tra) {
+                    tra->commit(&st);
+                    if (st.getState() & IStatus::STATE_ERRORS) {
+                        st.init();
+                        tra->rollback(&st);
+                        if (st.getState() & IStatus::STATE_ERRORS)
+                            tra->release();
+                    }
+                }
+                st.init();
+                att->detach(&st);
+                if (st.getState() & IStatus::STATE_ERRORS)
+                    att->release();
+            },
+            Wait::Closing);
+    } catch (...) {
+        // A server that did not answer: the link was aborted and the handles
+        // released or left; the program ends all the same.
     }
-    st.init();
-    m_attachment->detach(&st);
-    if (st.getState() & IStatus::STATE_ERRORS)
-        m_attachment->release();
+    m_transaction = nullptr;
     m_attachment = nullptr;
 }
 
@@ -263,21 +459,57 @@ void Connection::dropIfDead() noexcept
 {
     if (!m_attachment)
         return;
-    std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
-    CheckStatusWrapper st(statusHolder.get());
-    m_attachment->ping(&st);
-    if (st.getState() & IStatus::STATE_ERRORS)
+    IAttachment* attachment = m_attachment;
+    auto dead = std::make_shared<bool>(false);
+    try {
+        execute(
+            [attachment, dead](Call&) {
+                std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
+                CheckStatusWrapper st(statusHolder.get());
+                attachment->ping(&st);
+                *dead = (st.getState() & IStatus::STATE_ERRORS) != 0;
+            },
+            Wait::Statement);
+    } catch (...) {
+        return; // no answer in time: the connection is dropped already
+    }
+    if (*dead)
         dropHandles();
 }
 
 void Connection::dropHandles() noexcept
 {
     // The server is gone: the handles can only be released, not ended.
-    if (m_transaction)
-        m_transaction->release();
+    ITransaction* tra = m_transaction;
+    IAttachment* att = m_attachment;
     m_transaction = nullptr;
-    m_attachment->release();
     m_attachment = nullptr;
+    try {
+        execute(
+            [tra, att](Call&) {
+                if (tra)
+                    tra->release();
+                att->release();
+            },
+            Wait::Closing);
+    } catch (...) {
+    }
+}
+
+bool shutdownClientLibrary(std::chrono::milliseconds limit)
+{
+    if (CallThread::stuckThreads() > 0)
+        return false;
+    // The library's shutdown ends what is left of every connection; on a
+    // link that is gone it must not hold the program up.
+    auto finished = std::make_shared<Call>([](Call&) { fb_shutdown(0, fb_shutrsn_app_stopped); });
+    std::thread shutdown([finished] { finished->run(); });
+    if (!finished->waitFor(limit)) {
+        shutdown.detach();
+        return false;
+    }
+    shutdown.join();
+    return true;
 }
 
 } // namespace tervalin::db

@@ -2,7 +2,12 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
 
 namespace Firebird {
 class IAttachment;
@@ -24,12 +29,48 @@ struct ConnectionSettings
     QString characterSet;
     int sweepInterval = 20000;
     int forcedWrites = 1;
+    // How long a statement, a fetch or any other call to a server may go
+    // without an answer before the program gives up on it.
+    int statementTimeoutSeconds = 10;
 };
+
+class Call;
+class CallThread;
+
+// How the program waits for a call to a server that takes longer than a
+// blink. The window's waiter keeps the window painting, shows that it is
+// waiting and lets the user give up; without one the caller just blocks until
+// the call is done or its time is up.
+class Waiter
+{
+public:
+    enum class Outcome { Done, TimedOut, GivenUp };
+    virtual ~Waiter() = default;
+    // Returns once the call is done, the deadline has passed or the user gave
+    // up. `started` is when the call began.
+    virtual Outcome wait(Call& call, std::chrono::steady_clock::time_point started,
+                         std::chrono::steady_clock::time_point deadline) = 0;
+};
+
+// The first line of the error when a server did not answer in time; the
+// client library's own text follows on the next line.
+inline const QString kNoAnswerText = QStringLiteral("Fiyat veritabanı zamanında yanıt vermedi.");
 
 // The connection to the price database together with the one transaction that
 // every statement runs in. The transaction is read-only, read committed with
 // record versions and no waiting; the first statement starts it and it stays
 // open until the connection closes, when it is committed.
+//
+// Every wait on a server is bounded. Calls to a server (a database name with
+// a host) run on a thread of the connection's own while the caller waits
+// through the Waiter: a statement gets the statement timeout, an attach 15 s,
+// the close at exit 1 s. When the time is up or the user gives up, the
+// connection is aborted (the client library closes its socket, which ends the
+// call at once, also when the server process is stopped and answers nothing);
+// a call that still does not return within a moment is left to its thread.
+// Either way the connection is dropped and the next statement attaches again.
+// A database file opened by the embedded engine has no link to lose: its
+// calls run on the caller's thread, as fast as before.
 class Connection
 {
 public:
@@ -40,6 +81,13 @@ public:
 
     void setSettings(ConnectionSettings settings);
     const ConnectionSettings& settings() const { return m_settings; }
+    // Where the password comes from at every attach (the keyring); nothing
+    // from it means the settings' password.
+    void setPasswordSource(std::function<std::optional<QString>(const QString& userName)> source);
+    // The waiter for calls to a server; null: the caller blocks.
+    void setWaiter(Waiter* waiter) { m_waiter = waiter; }
+    // Whether calls go to a server over a link (and so run on their own thread).
+    bool remote() const;
 
     bool connected() const { return m_attachment != nullptr; }
     // Attaches; a failure throws DbError with the client library's text and
@@ -48,7 +96,8 @@ public:
     // Attaches when not attached: every statement calls this first, so after a
     // failed or lost attach the next statement tries again with the same settings.
     void ensureOpen();
-    // Commits the transaction when one is open, then detaches. Never throws.
+    // Commits the transaction when one is open, then detaches. Never throws,
+    // and never waits more than about a second on a server.
     void close() noexcept;
 
     // The open transaction, started when there is none.
@@ -61,14 +110,45 @@ public:
     // stopped, network lost), drop it so that the next statement attaches again.
     void dropIfDead() noexcept;
 
+    enum class Wait { Statement, Attach, Closing };
+    // Runs a job that calls the client library: on the connection's thread
+    // when remote, bounded as above; on the caller's thread otherwise. The
+    // job's exception comes back here. A job that makes something it must
+    // hand over asks call.keep() first: false means the caller has left and
+    // the job releases it itself.
+    void execute(const std::function<void(Call&)>& job, Wait wait);
+    // Whether the handles of that attach were left to a thread that never
+    // came back: nothing of it may be freed or released any more.
+    bool left(std::uint64_t generation) const { return m_left.count(generation) != 0; }
+
 private:
+    // Ends a call that ran out of time or was given up; the connection is
+    // dropped. Returns the library's text of the ended call, if any.
+    QString stopCall(Call& call, Wait wait, long* code);
+    void attach(const ConnectionSettings& settings, const QString& password,
+                const std::shared_ptr<Firebird::IAttachment*>& made, bool remote);
     void dropHandles() noexcept;
+    CallThread& thread();
 
     ConnectionSettings m_settings;
+    std::function<std::optional<QString>(const QString&)> m_passwordSource;
+    Waiter* m_waiter = nullptr;
+    std::unique_ptr<CallThread> m_thread;
     Firebird::IAttachment* m_attachment = nullptr;
     Firebird::ITransaction* m_transaction = nullptr;
     std::uint64_t m_generation = 0;
+    std::set<std::uint64_t> m_left;
 };
+
+// Times of the bounded waits.
+namespace waits {
+// A call shorter than this is waited for without looking at the window.
+inline constexpr std::chrono::milliseconds kQuiet{50};
+// After an abort, how long the call has to come back before its thread is left.
+inline constexpr std::chrono::milliseconds kAbortGrace{400};
+// The commit and detach at exit.
+inline constexpr std::chrono::milliseconds kClosing{500};
+} // namespace waits
 
 // Firebird's entry points, shared by the whole program.
 Firebird::IMaster* master();
@@ -77,8 +157,16 @@ Firebird::IUtil* util();
 QString statusText(const Firebird::IStatus* status);
 long statusCode(const Firebird::IStatus* status);
 
-// How long an attach waits for a server that does not answer.
+// How long an attach waits for a server that does not answer: the client
+// library gives up a little earlier with its own text, the connection's
+// watchdog at this limit in any case.
 inline constexpr int kConnectTimeoutSeconds = 15;
+inline constexpr int kLibraryConnectTimeoutSeconds = 13;
+
+// Ends the client library at exit without waiting more than `limit` on a
+// server; false when it could not (a call still hangs, or the library's own
+// shutdown did not return in time): the process must then end at once.
+bool shutdownClientLibrary(std::chrono::milliseconds limit);
 
 // Readies the process for the client library; call once at start, after the
 // application object has set the locale and before the first attach.

@@ -1,5 +1,6 @@
 #include "Query.h"
 
+#include "CallThread.h"
 #include "Charset.h"
 #include "Connection.h"
 #include "NamedParams.h"
@@ -154,20 +155,35 @@ void Query::setFirstParam(const QVariant& value)
 
 void Query::releaseStatement() noexcept
 {
+    if (m_statement && m_connection.left(m_statementGeneration)) {
+        // A call on this statement's attach never came back: its thread may
+        // still use the statement and its messages, so both are left to it.
+        (void)m_messages.release();
+        m_statement = nullptr;
+        return;
+    }
     m_messages.reset();
     if (!m_statement)
         return;
-    if (m_statementGeneration == m_connection.generation() && m_connection.connected()) {
-        StatusHolder h;
-        CheckStatusWrapper st(h.status);
-        m_statement->free(&st);
-        if (!(st.getState() & IStatus::STATE_ERRORS)) {
-            m_statement = nullptr;
-            return;
-        }
-    }
-    m_statement->release();
+    IStatement* statement = m_statement;
     m_statement = nullptr;
+    const bool free = m_statementGeneration == m_connection.generation() && m_connection.connected();
+    try {
+        m_connection.execute(
+            [statement, free](Call&) {
+                if (free) {
+                    StatusHolder h;
+                    CheckStatusWrapper st(h.status);
+                    statement->free(&st);
+                    if (!(st.getState() & IStatus::STATE_ERRORS))
+                        return;
+                }
+                statement->release();
+            },
+            Connection::Wait::Closing);
+    } catch (...) {
+        // No answer: the connection was dropped and the statement went with it.
+    }
 }
 
 void Query::prepare()
@@ -176,13 +192,38 @@ void Query::prepare()
         return;
     releaseStatement();
     ITransaction* tra = m_connection.transaction();
-    StatusHolder h;
-    ThrowStatusWrapper st(h.status);
+    IAttachment* attachment = m_connection.attachment();
     const QByteArray text = m_positionalSql.toUtf8();
-    m_statement = m_connection.attachment()->prepare(&st, tra, 0, text.constData(), SQL_DIALECT_V6,
-                                                     IStatement::PREPARE_PREFETCH_METADATA);
+    struct Prepared
+    {
+        IStatement* statement = nullptr;
+        std::unique_ptr<Messages> messages;
+    };
+    auto made = std::make_shared<Prepared>();
+    m_connection.execute(
+        [attachment, tra, text, made](Call& call) {
+            StatusHolder h;
+            ThrowStatusWrapper st(h.status);
+            IStatement* statement = attachment->prepare(&st, tra, 0, text.constData(), SQL_DIALECT_V6,
+                                                        IStatement::PREPARE_PREFETCH_METADATA);
+            std::unique_ptr<Messages> messages;
+            try {
+                messages = describeOutput(statement);
+            } catch (...) {
+                statement->release();
+                throw;
+            }
+            if (!call.keep()) {
+                statement->release();
+                return;
+            }
+            made->statement = statement;
+            made->messages = std::move(messages);
+        },
+        Connection::Wait::Statement);
+    m_statement = made->statement;
+    m_messages = std::move(made->messages);
     m_statementGeneration = m_connection.generation();
-    describeOutput();
 }
 
 void Query::open()
@@ -192,7 +233,15 @@ void Query::open()
     try {
         m_connection.ensureOpen();
         prepare();
-        fetchAll();
+        ITransaction* tra = m_connection.transaction();
+        auto fetched = std::make_shared<Fetched>();
+        IStatement* statement = m_statement;
+        Messages* messages = m_messages.get();
+        m_connection.execute([statement, tra, messages, params = m_params,
+                              fetched](Call&) { fetchAll(*fetched, statement, tra, *messages, params); },
+                             Connection::Wait::Statement);
+        m_columns = std::move(fetched->columns);
+        m_rowCount = fetched->rowCount;
     } catch (const FbException& e) {
         const QString text = statusText(e.getStatus());
         const long code = statusCode(e.getStatus());
@@ -203,6 +252,9 @@ void Query::open()
         discardRows();
         m_connection.dropIfDead();
         throw;
+    } catch (...) {
+        discardRows();
+        throw;
     }
     buildIndex();
     m_open = true;
@@ -211,12 +263,12 @@ void Query::open()
     emit currentRowChanged(m_current);
 }
 
-void Query::describeOutput()
+std::unique_ptr<Query::Messages> Query::describeOutput(IStatement* statement)
 {
     StatusHolder h;
     ThrowStatusWrapper st(h.status);
     auto m = std::make_unique<Messages>();
-    m->out = m_statement->getOutputMetadata(&st);
+    m->out = statement->getOutputMetadata(&st);
     const unsigned count = m->out->getCount(&st);
     m->layout.resize(count);
     m->shape.resize(count);
@@ -261,33 +313,34 @@ void Query::describeOutput()
         }
     }
     m->outLength = m->out->getMessageLength(&st);
-    m_messages = std::move(m);
+    return m;
 }
 
-void Query::fetchAll()
+void Query::fetchAll(Fetched& result, IStatement* statement, ITransaction* tra, Messages& m,
+                     const std::vector<QVariant>& params)
 {
     StatusHolder h;
     ThrowStatusWrapper st(h.status);
-    ITransaction* tra = m_connection.transaction();
-    Messages& m = *m_messages;
+    std::vector<Column>& columns = result.columns;
+    int& rowCount = result.rowCount;
 
     // Input message: every parameter travels in the type of its bound value and
     // the server converts it, so text goes as UTF-8 and a character that the
     // connection's character set cannot carry is refused by the server itself.
     std::vector<unsigned char> inBuf;
-    std::vector<QByteArray> texts(m_params.size());
-    std::vector<ParamShape> shapes(m_params.size());
-    for (size_t i = 0; i < m_params.size(); ++i) {
-        shapes[i] = shapeOf(m_params[i]);
+    std::vector<QByteArray> texts(params.size());
+    std::vector<ParamShape> shapes(params.size());
+    for (size_t i = 0; i < params.size(); ++i) {
+        shapes[i] = shapeOf(params[i]);
         if (shapes[i].type == SQL_VARYING + 1) {
-            texts[i] = m_params[i].toString().toUtf8();
+            texts[i] = params[i].toString().toUtf8();
             shapes[i].length = unsigned(std::max<qsizetype>(texts[i].size(), 1));
         }
     }
-    if (!m_params.empty() && (!m.in || shapes != m.inShapes)) {
-        Released<IMessageMetadata> declared{m_statement->getInputMetadata(&st)};
+    if (!params.empty() && (!m.in || shapes != m.inShapes)) {
+        Released<IMessageMetadata> declared{statement->getInputMetadata(&st)};
         Released<IMetadataBuilder> builder{declared.p->getBuilder(&st)};
-        for (unsigned i = 0; i < m_params.size(); ++i) {
+        for (unsigned i = 0; i < params.size(); ++i) {
             if (shapes[i].type == 0)
                 continue; // null: the declared type stays
             builder.p->setType(&st, i, shapes[i].type);
@@ -302,12 +355,12 @@ void Query::fetchAll()
         m.in = built;
         m.inShapes = shapes;
     }
-    IMessageMetadata* inMeta = m_params.empty() ? nullptr : m.in;
+    IMessageMetadata* inMeta = params.empty() ? nullptr : m.in;
     if (inMeta) {
         inBuf.assign(inMeta->getMessageLength(&st), 0);
-        for (unsigned i = 0; i < m_params.size(); ++i) {
+        for (unsigned i = 0; i < params.size(); ++i) {
             unsigned char* data = inBuf.data() + inMeta->getOffset(&st, i);
-            const QVariant& v = m_params[i];
+            const QVariant& v = params[i];
             writeAt<short>(inBuf.data() + inMeta->getNullOffset(&st, i), v.isNull() ? -1 : 0);
             if (v.isNull())
                 continue;
@@ -333,10 +386,10 @@ void Query::fetchAll()
     }
 
     const unsigned count = unsigned(m.shape.size());
-    m_columns = m.shape;
+    columns = m.shape;
     // Room for a short result at once; a long one grows as it comes.
     constexpr size_t kFirstRows = 32;
-    for (Column& c : m_columns) {
+    for (Column& c : columns) {
         c.nulls.reserve(kFirstRows);
         if (c.type == FieldType::Text) {
             c.textEnds.reserve(kFirstRows);
@@ -349,13 +402,13 @@ void Query::fetchAll()
     }
     std::vector<unsigned char> outBuf(m.outLength);
 
-    m_rowCount = 0;
+    rowCount = 0;
     Released<IResultSet> rs;
-    rs.p = m_statement->openCursor(&st, tra, inMeta, inMeta ? inBuf.data() : nullptr, m.out, 0);
+    rs.p = statement->openCursor(&st, tra, inMeta, inMeta ? inBuf.data() : nullptr, m.out, 0);
     const unsigned char* row = outBuf.data();
     while (rs.p->fetchNext(&st, outBuf.data()) == IStatus::RESULT_OK) {
         for (unsigned i = 0; i < count; ++i) {
-            Column& c = m_columns[i];
+            Column& c = columns[i];
             const Messages::Layout& l = m.layout[i];
             const bool null = readAt<short>(row + l.nullOffset) != 0;
             c.nulls.push_back(null ? 1 : 0);
@@ -409,7 +462,7 @@ void Query::fetchAll()
                 break;
             }
         }
-        ++m_rowCount;
+        ++rowCount;
     }
     rs.p->close(&st);
     rs.p = nullptr;
@@ -419,7 +472,7 @@ void Query::fetchAll()
         if ((v.capacity() - v.size()) * sizeof(v[0]) > 4096)
             v.shrink_to_fit();
     };
-    for (Column& c : m_columns) {
+    for (Column& c : columns) {
         fit(c.ints);
         fit(c.floats);
         fit(c.textBytes);

@@ -20,6 +20,7 @@
 
 namespace Firebird {
 class IStatement;
+class ITransaction;
 }
 
 namespace tervalin::db {
@@ -131,11 +132,19 @@ signals:
 
 private:
     struct Messages;
+    // What a run of the statement brought, made on the connection's thread
+    // and taken over by the query once the call is done.
+    struct Fetched
+    {
+        std::vector<Column> columns;
+        int rowCount = 0;
+    };
     void prepare();
     // Reads the prepared statement's output columns once.
-    void describeOutput();
+    static std::unique_ptr<Messages> describeOutput(Firebird::IStatement* statement);
     void releaseStatement() noexcept;
-    void fetchAll();
+    static void fetchAll(Fetched& result, Firebird::IStatement* statement, Firebird::ITransaction* tra,
+                         Messages& messages, const std::vector<QVariant>& params);
     // A failed open keeps nothing of what it had fetched.
     void discardRows() noexcept;
     void buildIndex();

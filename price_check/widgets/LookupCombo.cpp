@@ -171,6 +171,14 @@ void LookupCombo::setValue(const QVariant& value)
     fireUpdate();
 }
 
+void LookupCombo::clearValue()
+{
+    closeList();
+    m_value = QVariant();
+    setText(QString());
+    m_modified = false;
+}
+
 void LookupCombo::fireUpdate()
 {
     if (m_inUpdate || !onUpdateData)

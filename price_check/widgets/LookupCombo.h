@@ -46,6 +46,8 @@ public:
     // Assigns the value as the program does: moves the list to its row, shows
     // its name and fires the update event.
     void setValue(const QVariant& value);
+    // Back to no value and no text, without an update event.
+    void clearValue();
 
     bool isListOpen() const;
     void openList();

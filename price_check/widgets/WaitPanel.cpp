@@ -1,0 +1,166 @@
+#include "WaitPanel.h"
+
+#include "db/CallThread.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace tervalin {
+
+namespace {
+// How long a call may take before the window says it is waiting.
+constexpr std::chrono::milliseconds kShowAfter{500};
+
+bool isInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+WaitPanel::WaitPanel(QWidget* window) : QFrame(window)
+{
+    setObjectName(QStringLiteral("WaitPanel"));
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::ToolTipBase);
+    auto* layout = new QHBoxLayout(this);
+    m_text = new QLabel(QStringLiteral("Fiyat veritabanının yanıtı bekleniyor…"), this);
+    QFont bold = m_text->font();
+    bold.setBold(true);
+    m_text->setFont(bold);
+    m_button = new QPushButton(QStringLiteral("Vazgeç (Esc)"), this);
+    m_button->setObjectName(QStringLiteral("BWaitGiveUp"));
+    m_button->setFocusPolicy(Qt::NoFocus); // the focus stays where the user left it
+    layout->addWidget(m_text, 1);
+    layout->addWidget(m_button);
+    connect(m_button, &QPushButton::clicked, this, &WaitPanel::giveUp);
+    hide();
+}
+
+WaitPanel::~WaitPanel() = default;
+
+void WaitPanel::showOverWindow()
+{
+    QWidget* w = parentWidget();
+    if (!w || !w->isVisible())
+        return;
+    adjustSize();
+    const QSize size(qMax(420, sizeHint().width()), sizeHint().height());
+    move((w->width() - size.width()) / 2, (w->height() - size.height()) / 2);
+    resize(size);
+    raise();
+    show();
+    w->setCursor(Qt::BusyCursor);
+}
+
+db::Waiter::Outcome WaitPanel::wait(db::Call& call, std::chrono::steady_clock::time_point started,
+                                    std::chrono::steady_clock::time_point deadline)
+{
+    using namespace std::chrono;
+    if (m_loop) {
+        // Never two waits at once; should it come to that, the inner one blocks.
+        return call.waitFor(duration_cast<milliseconds>(deadline - steady_clock::now())) ? Outcome::Done
+                                                                                        : Outcome::TimedOut;
+    }
+    QEventLoop loop;
+    m_loop = &loop;
+    m_outcome = Outcome::GivenUp; // the loop may also end because the program is ending
+    m_closeRequested = false;
+    call.onDone([&loop] { QMetaObject::invokeMethod(&loop, [&loop] { loop.exit(0); }, Qt::QueuedConnection); });
+
+    auto remaining = [](steady_clock::time_point t) {
+        return int(qMax<qint64>(0, duration_cast<milliseconds>(t - steady_clock::now()).count()));
+    };
+    QTimer show;
+    show.setSingleShot(true);
+    connect(&show, &QTimer::timeout, this, &WaitPanel::showOverWindow);
+    show.start(remaining(started + kShowAfter));
+    QTimer timeUp;
+    timeUp.setSingleShot(true);
+    timeUp.setTimerType(Qt::PreciseTimer);
+    connect(&timeUp, &QTimer::timeout, &loop, [this, &loop] {
+        m_outcome = Outcome::TimedOut;
+        loop.exit(0);
+    });
+    timeUp.start(remaining(deadline));
+
+    qApp->installEventFilter(this);
+    if (!call.done())
+        loop.exec();
+    qApp->removeEventFilter(this);
+    call.onDone(nullptr);
+    m_loop = nullptr;
+    hide();
+    if (parentWidget())
+        parentWidget()->unsetCursor();
+
+    const Outcome outcome = call.done() ? Outcome::Done : m_outcome;
+    if (m_closeRequested && parentWidget())
+        QTimer::singleShot(0, parentWidget(), &QWidget::close);
+    QTimer::singleShot(0, this, &WaitPanel::finished);
+    return outcome;
+}
+
+void WaitPanel::giveUp()
+{
+    if (!m_loop)
+        return;
+    m_outcome = Outcome::GivenUp;
+    m_loop->exit(0);
+}
+
+bool WaitPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_loop || !watched->isWidgetType())
+        return false;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride) {
+        // No shortcut acts during the wait: the key comes as a key press and is kept.
+        event->accept();
+        return true;
+    }
+    if (type == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) {
+            giveUp();
+        } else if (keyTyped) {
+            keyTyped(*key);
+        }
+        return true;
+    }
+    if (type == QEvent::KeyRelease)
+        return true;
+    if (type == QEvent::Close && watched == parentWidget()) {
+        // Closed by its close box, Alt+F4 or a request to end the program: the
+        // wait ends now and the window closes once the call is off.
+        event->ignore();
+        m_closeRequested = true;
+        giveUp();
+        return true;
+    }
+    if (isInput(type)) {
+        const QWidget* w = static_cast<QWidget*>(watched);
+        return w != m_button;
+    }
+    return false;
+}
+
+} // namespace tervalin

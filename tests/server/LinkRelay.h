@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The link between the program and a private server, for fault tests: a TCP
+// relay on 127.0.0.1 that forwards both ways and can be told to stall (bytes
+// wait, as on a link that is down for a while and then comes back), to drop
+// everything (a link gone for good: nothing arrives, nothing answers), to
+// delay every piece of data, or to cut every connection at once. It runs on a
+// thread of its own, so it keeps working while the test waits.
+class LinkRelay
+{
+public:
+    enum class Mode { Pass, Stall, Drop };
+
+    // Listens on a free port of 127.0.0.1 and forwards to 127.0.0.1:targetPort.
+    explicit LinkRelay(int targetPort);
+    ~LinkRelay();
+    LinkRelay(const LinkRelay&) = delete;
+    LinkRelay& operator=(const LinkRelay&) = delete;
+
+    int port() const { return m_port; }
+    void setMode(Mode mode);
+    Mode mode() const;
+    void setDelay(std::chrono::milliseconds delay);
+    // Closes every open connection with a reset, as a restarted router would.
+    void cutAll();
+    // Connections open now.
+    int connections() const;
+
+private:
+    struct Link;
+    void run();
+
+    int m_port = 0;
+    int m_targetPort = 0;
+    int m_listen = -1;
+    int m_wake[2] = {-1, -1};
+    mutable std::mutex m_mutex;
+    Mode m_mode = Mode::Pass;
+    std::chrono::milliseconds m_delay{0};
+    bool m_cut = false;
+    std::vector<std::unique_ptr<Link>> m_links;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};

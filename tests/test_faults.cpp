@@ -1,0 +1,644 @@
+// A silent server, a cut link and a scanner that does not wait: what a
+// workstation does when the price database does not answer, and that no scan
+// is lost. Everything runs on a private Firebird 3 server (127.0.0.1, free
+// port) reached through a relay that the test stalls, cuts and drops
+// (server/LinkRelay.h), on a private desktop with a window manager (keys come
+// through XTest at real speeds) and a session keyring with the password.
+// Cases where the program ends run the real program as a process.
+
+#include "DesktopInput.h"
+#include "TestSupport.h"
+#include "UnitGenel.h"
+#include "UnitMenu.h"
+#include "core/Settings.h"
+#include "db/Query.h"
+#include "platform/Keyring.h"
+#include "server/LinkRelay.h"
+#include "server/LocalPort.h"
+#include "widgets/DataGrid.h"
+#include "widgets/LookupCombo.h"
+#include "widgets/WaitPanel.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+using namespace tervalin;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kPassword = QStringLiteral("Ar1za-Testi-7781");
+const QString kScript = QStringLiteral(PROJECT_SOURCE_DIR "/tests/server/firebird-server.sh");
+// The barcodes of two boxes and what the database says about them.
+const QString kFirstBox = QStringLiteral("8699514010019"); // TORVANEX, 4 equivalents
+const QString kSecondBox = QStringLiteral("8699514010033"); // KOLVASTA, 4 equivalents
+constexpr int kFirstProduct = 4;
+constexpr int kSecondProduct = 2;
+
+bool runScript(const QStringList& args, const QByteArray& input = {})
+{
+    QProcess p;
+    p.start(QStringLiteral("bash"), QStringList{kScript} + args);
+    p.write(input);
+    p.closeWriteChannel();
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// xdotool started and not waited for: the keys arrive while the test's event
+// loop (and the window's waits inside it) run. Commands are separated by ";".
+void xdotoolLater(const QStringList& args)
+{
+    QStringList script;
+    // Ahead of the builds of a busy machine: a scanner's keys come on time.
+    const QStringList xdotool{QStringLiteral("nice"), QStringLiteral("-n"), QStringLiteral("-10"),
+                              QStringLiteral("xdotool")};
+    QStringList command = xdotool;
+    for (const QString& a : args) {
+        if (a == QLatin1String(";")) {
+            script << command.join(u' ');
+            command = xdotool;
+        } else {
+            command << u'\'' + a + u'\'';
+        }
+    }
+    script << command.join(u' ');
+    QProcess::startDetached(QStringLiteral("bash"), {QStringLiteral("-c"), script.join(QStringLiteral(" && "))});
+}
+
+// A scanner: the code as fast as XTest takes it, then Enter, in one go. (A
+// few milliseconds between keys, as xdotool's own delay makes them, stretch
+// to a tenth of a second when the machine runs builds beside the test; a real
+// scanner's keys carry the times the keyboard driver took them at.)
+QStringList scanKeys(const QString& code)
+{
+    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0")};
+    for (QChar c : code)
+        keys << QString(c);
+    keys << QStringLiteral("Return");
+    return keys;
+}
+
+QStringList windowsOf(qint64 pid)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                  QString::number(pid), QStringLiteral("--name"), QStringLiteral("Tervalin")});
+    search.waitForFinished();
+    return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// What the window showed while it waited, sampled by a timer that runs
+// inside its waits.
+struct WaitProbe
+{
+    explicit WaitProbe(TFrmMenu& w) : window(w)
+    {
+        w.Waiting->installEventFilter(&paints);
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (window.Waiting->isVisible()) {
+                if (!panelShownAt)
+                    panelShownAt = clock.elapsed();
+                panelLastSeen = clock.elapsed();
+            }
+            if (escAt < 0 && pressEscAfterPanel && panelShownAt) {
+                escAt = clock.elapsed();
+                xdotoolLater({QStringLiteral("key"), QStringLiteral("Escape")});
+            }
+        });
+        clock.start();
+        timer.start();
+    }
+    struct PaintCounter : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+    } paints;
+    TFrmMenu& window;
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 panelShownAt = 0;
+    qint64 panelLastSeen = 0;
+    bool pressEscAfterPanel = false;
+    qint64 escAt = -1;
+};
+
+// Helpers report failures through QTest; the case stops at the first.
+#define CHECK(call)                                                                                                 \
+    do {                                                                                                            \
+        call;                                                                                                       \
+        if (QTest::currentTestFailed())                                                                             \
+            return;                                                                                                 \
+    } while (false)
+
+struct Box
+{
+    dialogs::Message message;
+    qint64 at;
+};
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void faults_data();
+    void faults();
+
+private:
+    enum Case {
+        ServerStoppedDuringScan,
+        ServerStoppedDuringProductList,
+        ServerStoppedAtAttach,
+        LinkCut5s,
+        LinkCut60s,
+        LinkCutForGood,
+        GiveUpWithEsc,
+        UnreachableHostAtStart,
+        CloseDuringStall,
+        SignalDuringStall,
+        CloseWhileServerStopped,
+        CorrectedPassword,
+        TwoBoxesWithoutF6,
+        NameAtPersonSpeed,
+    };
+    db::ConnectionSettings settings() const;
+    void pauseServer(bool stop);
+    void openWindow();
+    // The window's scan: typed by XTest, waited for until `done` holds.
+    bool scanAndWait(const QString& code, const std::function<bool()>& done, int timeoutMs);
+    void expectNoAnswerBox(qint64 from, qint64 atMostMs);
+    void expectProduct(int product);
+    // The real program, on the relay, as a user starts it.
+    void startProgram(QProcess& program, const QString& databaseName, const QStringList& wrapper = {});
+
+    QTemporaryDir m_root;
+    int m_serverPort = 0;
+    QString m_database;
+    std::unique_ptr<LinkRelay> m_relay;
+    std::unique_ptr<TFrmMenu> m_window;
+    std::vector<Box> m_boxes;
+    QElapsedTimer m_clock;
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void TestFaults::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server with a window manager");
+    m_serverPort = freeLocalPort();
+    QVERIFY(runScript({QStringLiteral("init"), m_root.path(), QString::number(m_serverPort)},
+                      kPassword.toUtf8() + '\n'));
+    m_database = m_root.filePath(QStringLiteral("data/price.fdb"));
+    QProcess create;
+    create.start(QStringLiteral(PROJECT_SOURCE_DIR "/database/create-database.sh"),
+                 {m_database, QStringLiteral(PROJECT_SOURCE_DIR "/tests/data/fixture.sql")});
+    QVERIFY(create.waitForFinished(60000) && create.exitCode() == 0);
+    QVERIFY(runScript({QStringLiteral("start"), m_root.path()}));
+    m_relay = std::make_unique<LinkRelay>(m_serverPort);
+    QString error;
+    QVERIFY2(keyring::writePassword(QStringLiteral("SYSDBA"), kPassword, &error), qPrintable(error));
+    QSettings store;
+    store.clear();
+    store.sync();
+}
+
+void TestFaults::cleanupTestCase()
+{
+    m_window.reset();
+    pauseServer(false);
+    m_relay.reset();
+    runScript({QStringLiteral("stop"), m_root.path()});
+}
+
+void TestFaults::init()
+{
+    m_boxes.clear();
+    m_clock.start();
+    dialogs::setHook([this](const dialogs::Message& m) { m_boxes.push_back({m, m_clock.elapsed()}); });
+}
+
+void TestFaults::cleanup()
+{
+    m_window.reset();
+    FrmMenu = nullptr;
+    dialogs::setHook({});
+    pauseServer(false);
+    m_relay->setMode(LinkRelay::Mode::Pass);
+    m_relay->cutAll();
+    keyring::writePassword(QStringLiteral("SYSDBA"), kPassword);
+    m_home.reset();
+}
+
+db::ConnectionSettings TestFaults::settings() const
+{
+    db::ConnectionSettings s;
+    s.databaseName = QStringLiteral("127.0.0.1/%1:%2").arg(m_relay->port()).arg(m_database);
+    s.userName = QStringLiteral("SYSDBA");
+    s.characterSet = QStringLiteral("WIN1254");
+    s.password = kPassword;
+    return s;
+}
+
+void TestFaults::pauseServer(bool stop)
+{
+    QFile pidFile(m_root.filePath(QStringLiteral("server.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return;
+    const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
+    if (pid > 0)
+        ::kill(pid, stop ? SIGSTOP : SIGCONT);
+}
+
+void TestFaults::openWindow()
+{
+    m_window = test::openMainWindow(settings());
+    QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
+    QTRY_VERIFY(m_window->isActiveWindow());
+    QTRY_VERIFY(m_window->Edit1->hasFocus());
+}
+
+bool TestFaults::scanAndWait(const QString& code, const std::function<bool()>& done, int timeoutMs)
+{
+    xdotoolLater(scanKeys(code));
+    if (QTest::qWaitFor(done, timeoutMs))
+        return true;
+    if (m_window) {
+        QWidget* focus = QApplication::focusWidget();
+        qWarning("field '%s', product %d, focus %s, boxes %d%s%s", qPrintable(m_window->Edit1->text()),
+                 m_window->DBLCSTOK->value().toInt(), focus ? qPrintable(focus->objectName()) : "none",
+                 int(m_boxes.size()), m_boxes.empty() ? "" : ": ",
+                 m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
+    }
+    return false;
+}
+
+void TestFaults::expectNoAnswerBox(qint64 from, qint64 atMostMs)
+{
+    QVERIFY(!m_boxes.empty());
+    const Box& box = m_boxes.front();
+    QCOMPARE(box.message.icon, dialogs::Icon::Stop);
+    // The Turkish sentence, then the client library's own text.
+    QVERIFY2(box.message.text.startsWith(db::kNoAnswerText + u'\n') &&
+                 box.message.text.size() > db::kNoAnswerText.size() + 1,
+             qPrintable(box.message.text));
+    qInfo("the box came %lld ms after the fault", box.at - from);
+    QVERIFY2(box.at - from <= atMostMs, qPrintable(QStringLiteral("the box came after %1 ms").arg(box.at - from)));
+}
+
+void TestFaults::expectProduct(int product)
+{
+    TFrmMenu& w = *m_window;
+    QTRY_COMPARE_WITH_TIMEOUT(w.DBLCSTOK->value().toInt(), product, 20000);
+    QTRY_VERIFY(w.QLOAD->isOpen());
+    QCOMPARE(w.QLOAD->recordCount(), 4);
+}
+
+void TestFaults::startProgram(QProcess& program, const QString& databaseName, const QStringList& wrapper)
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral("runtime"))));
+    QFile::setPermissions(m_home->filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QSettings store(m_home->filePath(QStringLiteral("config/Sarkova/Tervalin.conf")), QSettings::IniFormat);
+    store.setValue(QStringLiteral("Database/Name"), databaseName);
+    store.sync();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_home->path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home->filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home->filePath(QStringLiteral("runtime")));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (wrapper.isEmpty())
+        program.start(QStringLiteral(TERVALIN_BINARY), {});
+    else
+        program.start(wrapper.front(), wrapper.mid(1) + QStringList{QStringLiteral(TERVALIN_BINARY)});
+    QVERIFY(program.waitForStarted());
+}
+
+void TestFaults::faults_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("server stopped during a scan") << int(ServerStoppedDuringScan) << 0;
+    QTest::newRow("server stopped during the product list") << int(ServerStoppedDuringProductList) << 0;
+    QTest::newRow("server stopped at attach") << int(ServerStoppedAtAttach) << 0;
+    QTest::newRow("link cut for 5 s during a scan") << int(LinkCut5s) << 0;
+    QTest::newRow("link cut for 60 s during a scan") << int(LinkCut60s) << 0;
+    QTest::newRow("link cut for good during a scan") << int(LinkCutForGood) << 0;
+    QTest::newRow("Esc gives up a stalled scan") << int(GiveUpWithEsc) << 0;
+    QTest::newRow("unreachable host at start") << int(UnreachableHostAtStart) << 0;
+    QTest::newRow("window closed during a stall") << int(CloseDuringStall) << 0;
+    QTest::newRow("SIGTERM during a stall") << int(SignalDuringStall) << int(SIGTERM);
+    QTest::newRow("SIGINT during a stall") << int(SignalDuringStall) << int(SIGINT);
+    QTest::newRow("SIGHUP during a stall") << int(SignalDuringStall) << int(SIGHUP);
+    QTest::newRow("window closed while the server is stopped") << int(CloseWhileServerStopped) << 0;
+    QTest::newRow("password corrected in the keyring") << int(CorrectedPassword) << 0;
+    QTest::newRow("two boxes at scanner speed without F6") << int(TwoBoxesWithoutF6) << 0;
+    QTest::newRow("a name typed at a person's speed") << int(NameAtPersonSpeed) << 0;
+}
+
+void TestFaults::faults()
+{
+    QFETCH(int, fault);
+    QFETCH(int, signal);
+    // A statement with no answer gives up after 10 s, an attach after 15 s;
+    // the limits below leave room for a loaded machine.
+    constexpr qint64 kStatementBox = 14000;
+    constexpr qint64 kAttachBox = 19000;
+
+    switch (Case(fault)) {
+    case ServerStoppedDuringScan:
+    case LinkCutForGood:
+    case LinkCut60s: {
+        CHECK(openWindow());
+        TFrmMenu& w = *m_window;
+        QVERIFY(scanAndWait(kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+        WaitProbe probe(w);
+        if (fault == ServerStoppedDuringScan)
+            pauseServer(true);
+        else
+            m_relay->setMode(fault == LinkCutForGood ? LinkRelay::Mode::Drop : LinkRelay::Mode::Stall);
+        const qint64 started = m_clock.elapsed();
+        QVERIFY(scanAndWait(kSecondBox, [&] { return !m_boxes.empty(); }, 30000));
+        CHECK(expectNoAnswerBox(started, kStatementBox));
+        QVERIFY2(probe.panelShownAt > 0 && probe.panelShownAt < 3000, "the window did not say it was waiting");
+        QVERIFY(probe.paints.count > 0);
+        QVERIFY(!w.Waiting->isVisible());
+        // Nothing of the first box stays on the screen while the second is in hand.
+        QVERIFY(w.DBLCSTOK->value().isNull());
+        QVERIFY(!w.QLOAD->isOpen());
+        QCOMPARE(w.Edit1->text(), kSecondBox);
+        if (fault == LinkCutForGood) {
+            // The next scan attaches again and gives up within the attach limit.
+            m_boxes.clear();
+            const qint64 again = m_clock.elapsed();
+            xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
+            QVERIFY(scanAndWait(kSecondBox, [&] { return !m_boxes.empty(); }, 40000));
+            CHECK(expectNoAnswerBox(again, kAttachBox));
+            return;
+        }
+        if (fault == LinkCut60s) {
+            // Until the link is back, at 60 s, scans fail in bounded time.
+            QTRY_VERIFY_WITH_TIMEOUT(m_clock.elapsed() - started > 60000, 70000);
+            m_relay->setMode(LinkRelay::Mode::Pass);
+        } else {
+            pauseServer(false);
+        }
+        // The same barcode scanned again is looked up again, on a new attach.
+        m_boxes.clear();
+        xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
+        QTRY_VERIFY(w.Edit1->hasFocus());
+        QVERIFY(scanAndWait(kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct || !m_boxes.empty(); },
+                    30000));
+        QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
+        CHECK(expectProduct(kSecondProduct));
+        return;
+    }
+    case ServerStoppedDuringProductList: {
+        CHECK(openWindow());
+        TFrmMenu& w = *m_window;
+        QVERIFY(w.QSTOK->isOpen());
+        pauseServer(true);
+        WaitProbe probe(w);
+        const qint64 started = m_clock.elapsed();
+        // Shown again (restored from the task bar, say): the product list is read again.
+        w.hide();
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.empty(), 30000);
+        CHECK(expectNoAnswerBox(started, kStatementBox));
+        QVERIFY(probe.panelShownAt > 0);
+        pauseServer(false);
+        m_boxes.clear();
+        QTRY_VERIFY(w.isActiveWindow());
+        w.Edit1->setFocus();
+        QVERIFY(scanAndWait(kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); },
+                    30000));
+        QVERIFY(m_boxes.empty());
+        QVERIFY(w.QSTOK->isOpen());
+        CHECK(expectProduct(kFirstProduct));
+        return;
+    }
+    case ServerStoppedAtAttach: {
+        pauseServer(true);
+        const qint64 started = m_clock.elapsed();
+        m_window = test::openMainWindow(settings());
+        CHECK(expectNoAnswerBox(started, kAttachBox));
+        QVERIFY(m_window->isVisible());
+        // The product list waits for the first scan rather than for a second attach limit.
+        QCOMPARE(m_boxes.size(), size_t(1));
+        pauseServer(false);
+        m_boxes.clear();
+        m_window->Edit1->setFocus();
+        QTRY_VERIFY(m_window->Edit1->hasFocus());
+        QVERIFY(scanAndWait(kFirstBox, [&] { return m_window->DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); },
+                    30000));
+        QVERIFY(m_boxes.empty());
+        CHECK(expectProduct(kFirstProduct));
+        return;
+    }
+    case LinkCut5s: {
+        CHECK(openWindow());
+        TFrmMenu& w = *m_window;
+        WaitProbe probe(w);
+        m_relay->setMode(LinkRelay::Mode::Stall);
+        QTimer::singleShot(5000, [this] { m_relay->setMode(LinkRelay::Mode::Pass); });
+        QVERIFY(scanAndWait(kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); },
+                    30000));
+        QVERIFY(m_boxes.empty());
+        CHECK(expectProduct(kFirstProduct));
+        QVERIFY2(probe.panelShownAt > 0, "the window did not say it was waiting");
+        QVERIFY(!w.Waiting->isVisible());
+        return;
+    }
+    case GiveUpWithEsc: {
+        CHECK(openWindow());
+        TFrmMenu& w = *m_window;
+        QVERIFY(scanAndWait(kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+        WaitProbe probe(w);
+        probe.pressEscAfterPanel = true;
+        m_relay->setMode(LinkRelay::Mode::Stall);
+        xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
+        QTRY_VERIFY(w.Edit1->hasFocus());
+        QVERIFY(scanAndWait(kSecondBox, [&] { return probe.escAt > 0 && !w.Waiting->isVisible(); }, 20000));
+        qInfo("the wait ended within %lld ms of Esc", probe.panelLastSeen - probe.escAt);
+        QVERIFY2(probe.panelLastSeen - probe.escAt < 1000,
+                 qPrintable(QStringLiteral("%1 ms after Esc").arg(probe.panelLastSeen - probe.escAt)));
+        QVERIFY(m_boxes.empty()); // the user gave up: nothing to tell
+        QVERIFY(w.DBLCSTOK->value().isNull());
+        QVERIFY(!w.QLOAD->isOpen());
+        m_relay->setMode(LinkRelay::Mode::Pass);
+        xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
+        QTRY_VERIFY(w.Edit1->hasFocus());
+        QVERIFY(scanAndWait(kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 30000));
+        CHECK(expectProduct(kSecondProduct));
+        return;
+    }
+    case UnreachableHostAtStart: {
+        // A host whose computer is off: the connection request goes out on a
+        // link where nothing ever answers (a TUN device in a network
+        // namespace of the program's own, which nobody reads).
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("-n"), QStringLiteral("ip"), QStringLiteral("tuntap"),
+                                                QStringLiteral("add"), QStringLiteral("dev"), QStringLiteral("tun0"),
+                                                QStringLiteral("mode"), QStringLiteral("tun")});
+        if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+            QSKIP("no private network namespace with a TUN device here (needs unshare -n and /dev/net/tun)");
+        const QString setup = QStringLiteral(
+            "ip link set lo up && ip tuntap add dev tun0 mode tun && ip addr add 10.213.0.1/24 dev tun0 && "
+            "ip link set tun0 up && exec \"$0\"");
+        QProcess program;
+        const qint64 started = m_clock.elapsed();
+        CHECK(startProgram(program, QStringLiteral("10.213.0.2/3050:/srv/price.fdb"),
+                     {QStringLiteral("unshare"), QStringLiteral("-n"), QStringLiteral("bash"), QStringLiteral("-c"),
+                      setup}));
+        // The first window is the error box, before the main window.
+        QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(program.processId()).isEmpty(), 30000);
+        const qint64 box = m_clock.elapsed() - started;
+        qInfo("the box came %lld ms after the start", box);
+        QVERIFY2(box <= kAttachBox, qPrintable(QStringLiteral("the box came after %1 ms").arg(box)));
+        QVERIFY2(box >= 5000, qPrintable(QStringLiteral("the attach failed at once (%1 ms)").arg(box)));
+        const QString boxWindow = windowsOf(program.processId()).front();
+        QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), boxWindow,
+                               QStringLiteral("key"), QStringLiteral("Return")}));
+        // The main window follows at once, and the program ends as asked.
+        QTRY_VERIFY_WITH_TIMEOUT(windowsOf(program.processId()).size() == 1 &&
+                                     windowsOf(program.processId()).front() != boxWindow,
+                                 10000);
+        QElapsedTimer ending;
+        ending.start();
+        ::kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(10000));
+        QVERIFY2(ending.elapsed() < 3000, qPrintable(QStringLiteral("ended after %1 ms").arg(ending.elapsed())));
+        return;
+    }
+    case CloseDuringStall:
+    case SignalDuringStall:
+    case CloseWhileServerStopped: {
+        QProcess program;
+        CHECK(startProgram(program, settings().databaseName));
+        QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(program.processId()).isEmpty(), 30000);
+        const QString window = windowsOf(program.processId()).front();
+        QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
+        if (fault == CloseWhileServerStopped) {
+            pauseServer(true);
+        } else {
+            m_relay->setMode(LinkRelay::Mode::Stall);
+            QVERIFY(test::xdotool(scanKeys(kFirstBox)));
+            // The program has sent its question and waits for the answer.
+            QTest::qWait(1500);
+        }
+        QElapsedTimer ending;
+        ending.start();
+        if (signal)
+            ::kill(pid_t(program.processId()), signal);
+        else
+            QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                                   QStringLiteral("key"), QStringLiteral("alt+F4")}));
+        QVERIFY2(program.waitForFinished(10000), "the program did not end");
+        qInfo("the program ended %lld ms after the request", ending.elapsed());
+        QVERIFY2(ending.elapsed() < 3000, qPrintable(QStringLiteral("ended after %1 ms").arg(ending.elapsed())));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        return;
+    }
+    case CorrectedPassword: {
+        QVERIFY(keyring::writePassword(QStringLiteral("SYSDBA"), QStringLiteral("eski-parola")));
+        db::ConnectionSettings s = settings();
+        s.password.clear();
+        m_window = StartMainWindow(s, &keyring::readPassword);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QVERIFY(!m_boxes.empty()); // refused at start
+        m_boxes.clear();
+        m_window->Edit1->setFocus();
+        QTRY_VERIFY(m_window->Edit1->hasFocus());
+        QVERIFY(scanAndWait(kFirstBox, [&] { return !m_boxes.empty(); }, 30000));
+        QVERIFY2(m_boxes.front().message.text.startsWith(QStringLiteral("Your user name and password")),
+                 qPrintable(m_boxes.front().message.text));
+        // Corrected in the keyring: the next scan attaches with it, no restart.
+        QVERIFY(keyring::writePassword(QStringLiteral("SYSDBA"), kPassword));
+        m_boxes.clear();
+        xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
+        QTRY_VERIFY(m_window->Edit1->hasFocus());
+        QVERIFY(scanAndWait(kFirstBox, [&] { return m_window->DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); },
+                    30000));
+        QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
+        CHECK(expectProduct(kFirstProduct));
+        return;
+    }
+    case TwoBoxesWithoutF6: {
+        CHECK(openWindow());
+        TFrmMenu& w = *m_window;
+        // The first box: Enter moves on to the drop-down.
+        QVERIFY(scanAndWait(kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+        QTRY_VERIFY(w.DBLCSTOK->hasFocus());
+        // The second box, straight away: no F6.
+        QVERIFY(scanAndWait(kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
+        CHECK(expectProduct(kSecondProduct));
+        QCOMPARE(w.Edit1->text(), kSecondBox);
+        // With the drop-down's list open, then from the grid: each scan is a new search.
+        QVERIFY(test::xdotool({QStringLiteral("key"), QStringLiteral("alt+Down")}));
+        QTRY_VERIFY(w.DBLCSTOK->isListOpen());
+        QVERIFY(scanAndWait(kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+        CHECK(expectProduct(kFirstProduct));
+        QVERIFY(!w.DBLCSTOK->isListOpen());
+        w.DAOGrid1->setFocus();
+        QTRY_VERIFY(w.DAOGrid1->hasFocus());
+        QVERIFY(scanAndWait(kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
+        CHECK(expectProduct(kSecondProduct));
+        // Scans arriving while the window waits run after the wait, in order.
+        m_relay->setDelay(700ms);
+        xdotoolLater(QStringList{QStringLiteral("key"), QStringLiteral("F6"), QStringLiteral(";")} + scanKeys(kFirstBox) +
+                     QStringList{QStringLiteral(";")} + scanKeys(kSecondBox));
+        QTRY_VERIFY_WITH_TIMEOUT(w.DBLCSTOK->value().toInt() == kFirstProduct, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.DBLCSTOK->value().toInt() == kSecondProduct && w.QLOAD->isOpen(), 20000);
+        m_relay->setDelay(0ms);
+        QVERIFY(m_boxes.empty());
+        return;
+    }
+    case NameAtPersonSpeed: {
+        CHECK(openWindow());
+        TFrmMenu& w = *m_window;
+        QVERIFY(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_VERIFY(w.DBLCSTOK->hasFocus());
+        // A person's typing, 120 ms a letter, then Enter on the list's row.
+        QVERIFY(test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"),
+                               QStringLiteral("KOLV")}));
+        QTRY_COMPARE(w.DBLCSTOK->text().left(4), QStringLiteral("KOLV"));
+        QVERIFY(w.DBLCSTOK->isListOpen());
+        QVERIFY(test::xdotool({QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("key"),
+                               QStringLiteral("Return")}));
+        QTRY_VERIFY(!w.DBLCSTOK->isListOpen());
+        QCOMPARE(w.DBLCSTOK->value().toInt(), kSecondProduct);
+        QVERIFY(m_boxes.empty()); // no barcode search for "KOLV"
+        // Leaving it loads that product and brings its barcode into the field.
+        QVERIFY(test::xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
+        CHECK(expectProduct(kSecondProduct));
+        QCOMPARE(w.Edit1->text(), kSecondBox);
+        return;
+    }
+    }
+}
+
+TERVALIN_GUI_TEST_MAIN(TestFaults)
+#include "test_faults.moc"
