@@ -381,6 +381,8 @@ void TestCore::capsLockHeldOn()
     QFETCH(QString, platform);
     QFETCH(bool, held);
     QCOMPARE(platform::canHoldCapsLockOn(platform), held);
+}
+
 void TestCore::scannerBursts_data()
 {
     // Keystrokes, one token each: cT a character at key time T (the clock
