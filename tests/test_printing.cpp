@@ -89,27 +89,36 @@ struct DialogInput
     bool collate = true;
 };
 
-// Answers the next print dialog as the user would, then presses its OK.
-void answerNextPrintDialog(const DialogInput& in, bool* answered)
+// Answers the next print dialog as the user would, then presses its OK; a
+// dialog without the parts the user fills in is cancelled, and `missing`
+// names them.
+void answerNextPrintDialog(const DialogInput& in, bool* answered, QStringList* missing)
 {
     auto* poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, in, answered] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, in, answered, missing] {
         auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         poll->stop();
         poll->deleteLater();
-        const QString radio = in.range == u"list"      ? QStringLiteral("pagesRadioButton")
-                              : in.range == u"current" ? QStringLiteral("printCurrentPage")
-                                                       : QStringLiteral("printAll");
-        dialog->findChild<QRadioButton*>(radio)->setChecked(true);
-        if (in.range == u"list")
-            dialog->findChild<QLineEdit*>(QStringLiteral("pagesLineEdit"))->setText(in.list);
-        dialog->findChild<QComboBox*>(QStringLiteral("pageSetCombo"))->setCurrentIndex(in.pageSet);
-        dialog->findChild<QSpinBox*>(QStringLiteral("copies"))->setValue(in.copies);
-        dialog->findChild<QCheckBox*>(QStringLiteral("collate"))->setChecked(in.collate);
         *answered = true;
+        const char* radio = in.range == u"list" ? "pagesRadioButton" : in.range == u"current" ? "printCurrentPage" : "printAll";
+        auto* range = test::qtDialogPart<QRadioButton>(dialog, radio, *missing);
+        auto* list = test::qtDialogPart<QLineEdit>(dialog, "pagesLineEdit", *missing);
+        auto* pageSet = test::qtDialogPart<QComboBox>(dialog, "pageSetCombo", *missing);
+        auto* copies = test::qtDialogPart<QSpinBox>(dialog, "copies", *missing);
+        auto* collate = test::qtDialogPart<QCheckBox>(dialog, "collate", *missing);
+        if (!missing->isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        range->setChecked(true);
+        if (in.range == u"list")
+            list->setText(in.list);
+        pageSet->setCurrentIndex(in.pageSet);
+        copies->setValue(in.copies);
+        collate->setChecked(in.collate);
         // A refusal by the dialog itself would wait for its box: say what it said.
         QTimer::singleShot(2000, dialog, [] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -175,9 +184,11 @@ void TestPrinting::print(const DialogInput& in, int rows)
     QVERIFY(QTest::qWaitForWindowActive(m_preview.get()));
     QVERIFY(m_preview->printAction()->isEnabled());
     bool answered = false;
-    answerNextPrintDialog(in, &answered);
+    QStringList missing;
+    answerNextPrintDialog(in, &answered, &missing);
     QTest::keyClick(m_preview.get(), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(answered);
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("Qt's print dialog has no ") + missing.join(QStringLiteral(", "))));
 }
 
 void TestPrinting::exactlyTheChosenPagesReachThePaper_data()
@@ -314,6 +325,7 @@ void TestPrinting::pageSetupOpensWithTheReportsPaper()
     bool portrait = false;
     QList<double> margins;
     QString unit;
+    QStringList missing;
     QTimer poll;
     poll.setInterval(10);
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -321,15 +333,26 @@ void TestPrinting::pageSetupOpensWithTheReportsPaper()
         if (!dialog)
             return;
         poll.stop();
-        paper = dialog->findChild<QComboBox*>(QStringLiteral("pageSizeCombo"))->currentText();
-        portrait = dialog->findChild<QRadioButton*>(QStringLiteral("portrait"))->isChecked();
-        unit = dialog->findChild<QComboBox*>(QStringLiteral("unitCombo"))->currentText();
+        auto* size = test::qtDialogPart<QComboBox>(dialog, "pageSizeCombo", missing);
+        auto* portraitButton = test::qtDialogPart<QRadioButton>(dialog, "portrait", missing);
+        auto* unitCombo = test::qtDialogPart<QComboBox>(dialog, "unitCombo", missing);
+        QList<QDoubleSpinBox*> boxes;
         for (const char* name : {"leftMargin", "topMargin", "rightMargin", "bottomMargin"})
-            margins << dialog->findChild<QDoubleSpinBox*>(QLatin1String(name))->value();
+            boxes << test::qtDialogPart<QDoubleSpinBox>(dialog, name, missing);
+        if (!missing.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        paper = size->currentText();
+        portrait = portraitButton->isChecked();
+        unit = unitCombo->currentText();
+        for (const QDoubleSpinBox* box : boxes)
+            margins << box->value();
         dialog->accept(); // OK without a change
     });
     poll.start();
     m_preview->pageSetupAction()->trigger();
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("Qt's page setup dialog has no ") + missing.join(QStringLiteral(", "))));
     QVERIFY(!paper.isEmpty());
     QVERIFY2(paper.contains(QStringLiteral("Letter")), qPrintable(paper));
     QVERIFY(portrait);

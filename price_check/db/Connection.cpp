@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 
 #include <firebird/Interface.h>
+#include <ibase.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,7 +61,9 @@ struct StatusDeleter
 
 #ifdef Q_OS_UNIX
 // The folder of the client library's installed configuration: $FIREBIRD when
-// the user set it, otherwise Debian's layout beside libfbclient.
+// the user set it, otherwise Debian's layout beside libfbclient, in a folder
+// named after the library's version (firebird/3.0 on Debian 12, firebird/4.0
+// on Debian 13). The embedded engine there is the one the library can load.
 QString systemRoot()
 {
     if (qEnvironmentVariableIsSet("FIREBIRD"))
@@ -68,7 +71,8 @@ QString systemRoot()
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void*>(&fb_get_master_interface), &info) || !info.dli_fname)
         return {};
-    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath() + QStringLiteral("/firebird/3.0");
+    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath() +
+           QStringLiteral("/firebird/%1.%2").arg(isc_get_client_major_version()).arg(isc_get_client_minor_version());
 }
 
 bool linkTo(const QString& target, const QString& link)
