@@ -6,6 +6,7 @@
 #include <ibase.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -92,6 +93,19 @@ bool writeIfChanged(const QString& path, const QByteArray& content)
     return out.open(QIODevice::WriteOnly) && out.write(content) == content.size() && out.commit();
 }
 
+// A real copy of an installed file, refreshed when the installed one changes.
+bool copyIfChanged(const QFileInfo& installed, const QString& copyPath)
+{
+    const QFileInfo copy(copyPath);
+    if (copy.exists() && !copy.isSymLink() && copy.size() == installed.size() &&
+        copy.lastModified() >= installed.lastModified())
+        return true;
+    QFile source(installed.filePath());
+    if (copy.isSymLink())
+        QFile::remove(copyPath);
+    return source.open(QIODevice::ReadOnly) && writeIfChanged(copyPath, source.readAll());
+}
+
 // Several processes of the program (a second start, several windows of one
 // user) open the same database file with the embedded engine. In the engine's
 // default mode a file is open to one process only ("Database already opened
@@ -100,7 +114,10 @@ bool writeIfChanged(const QString& path, const QByteArray& content)
 // is a setting of the engine's configuration file only, so the library gets a
 // configuration folder of the program's own: the installed configuration
 // included, the mode added, every other file the installed one. The character
-// set module must be a real file there; links to the rest are enough.
+// set module and the plugins (the engine among them) must be real files
+// there: Firebird 4 refuses a plugin reached through a link ("Actual module
+// name does not match requested"), Firebird 3 a linked character set folder.
+// Links to the rest are enough.
 // In the shared mode every attachment has a page cache of its own, 256 pages
 // unless told otherwise; the program keeps the 2048 that the default mode
 // gives a database, or reading a large product list goes back to the disk
@@ -114,18 +131,23 @@ void useSharedEngineMode()
                         QStringLiteral("/tervalin-firebird");
     if (QDir(own).canonicalPath() == QDir(root).canonicalPath() || !QDir().mkpath(own + QStringLiteral("/intl")))
         return;
-    for (const char* name : {"plugins", "UDF", "lib", "firebird.msg", "plugins.conf", "databases.conf",
-                             "fbtrace.conf", "intl/fbintl.conf"}) {
+    for (const char* name : {"UDF", "lib", "firebird.msg", "plugins.conf", "databases.conf", "fbtrace.conf",
+                             "intl/fbintl.conf"}) {
         const QString n = QString::fromLatin1(name);
         if (QFileInfo::exists(root + u'/' + n) && !linkTo(root + u'/' + n, own + u'/' + n))
             return;
     }
     const QString module = QStringLiteral("/intl/libfbintl.so");
-    const QFileInfo installed(root + module), copy(own + module);
-    if (installed.exists() && (!copy.exists() || copy.size() != installed.size() ||
-                               copy.lastModified() < installed.lastModified())) {
-        QFile source(installed.filePath());
-        if (!source.open(QIODevice::ReadOnly) || !writeIfChanged(copy.filePath(), source.readAll()))
+    if (QFileInfo::exists(root + module) && !copyIfChanged(QFileInfo(root + module), own + module))
+        return;
+    const QString plugins = root + QStringLiteral("/plugins");
+    if (QFileInfo(own + QStringLiteral("/plugins")).isSymLink())
+        QFile::remove(own + QStringLiteral("/plugins")); // a link left by an earlier version of the program
+    QDirIterator it(plugins, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo installed = it.nextFileInfo();
+        const QString copy = own + QStringLiteral("/plugins/") + QDir(plugins).relativeFilePath(installed.filePath());
+        if (!QDir().mkpath(QFileInfo(copy).path()) || !copyIfChanged(installed, copy))
             return;
     }
     const QByteArray conf = "include " + QFile::encodeName(QDir(root).canonicalPath()) +

@@ -79,9 +79,13 @@ case "$cmd" in
     port=${3:?}
     IFS= read -r password
     mkdir -p "$root/lock" "$root/data" "$root/intl"
-    for f in plugins UDF firebird.msg plugins.conf; do [[ -e $lib/$f ]] && ln -sfn "$lib/$f" "$root/$f"; done
-    # The character sets must be a real copy: a linked folder is not found.
+    for f in UDF firebird.msg plugins.conf; do if [[ -e $lib/$f ]]; then ln -sfn "$lib/$f" "$root/$f"; fi; done
+    # The character sets must be a real copy (a linked folder is not found),
+    # and so must the plugins: Firebird 4 refuses a plugin reached through a
+    # link ("Actual module name does not match requested").
     cp "$lib/intl/libfbintl.so" "$lib/intl/fbintl.conf" "$root/intl/"
+    rm -rf "$root/plugins"
+    cp -r "$lib/plugins" "$root/plugins"
     printf 'security.db = %s/security.fdb\n' "$root" > "$root/databases.conf"
     cat > "$root/firebird.conf" <<CONF
 RemoteBindAddress = 127.0.0.1
