@@ -38,6 +38,7 @@ void dropPageSelection(QPrinter& printer)
     }
     printer.printEngine()->setProperty(kCupsOptions, kept);
     printer.setPrintRange(QPrinter::AllPages);
+    printer.setPageRanges({}); // Qt 6.8 turns these into the job's page ranges
     printer.setCopyCount(1);
     printer.setCollateCopies(false);
 }
@@ -66,6 +67,8 @@ PrintChoice choiceOf(const QPrintDialog& dialog, const QPrinter& printer)
                         : index == 2 ? PrintChoice::Parity::Even
                                      : PrintChoice::Parity::All;
     } else {
+        // Qt has no public call for the dialog's odd/even choice.
+        qWarning("Qt's print dialog has no QComboBox pageSetCombo: odd and even pages are read from the job options");
         const QString pageSet = cupsOption(printer, QStringLiteral("page-set"));
         choice.parity = pageSet == u"odd" ? PrintChoice::Parity::Odd
                         : pageSet == u"even" ? PrintChoice::Parity::Even
