@@ -4,16 +4,17 @@
 # Runs apt-get only when a package is missing; uses sudo when not root.
 set -euo pipefail
 
-# Each release's Firebird: the client library (libfbclient2) comes with one
-# engine and one set of tools, those of its own version: Firebird 3.0 on
-# Debian 12, 4.0 on Debian 13 (whose Firebird 3.0 engine the 4.0 client
-# cannot load).
+# Each release's Firebird: the embedded engine and the tools of the client
+# library's (libfbclient2) own version, Firebird 3.0 on Debian 12 and 4.0 on
+# Debian 13, so that the program and the tools make and open database files
+# of one on-disk version.
 . /etc/os-release
 # Debian 13 also carries Firebird 3.0's server beside 4.0's: the tests reach
-# both, the one the disc installs on Debian 12 included.
+# both, the one the disc installs on Debian 12 included (its package needs
+# firebird3.0-utils but does not pull it in).
 case "${VERSION_CODENAME:-}/${VERSION_ID:-}" in
   bookworm/* | */12 | */12.*) firebird=3.0 other_servers=() ;;
-  *) firebird=4.0 other_servers=(firebird3.0-server) ;;
+  *) firebird=4.0 other_servers=(firebird3.0-server firebird3.0-utils) ;;
 esac
 
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev libgl-dev

@@ -64,7 +64,7 @@ struct StatusDeleter
 // The folder of the client library's installed configuration: $FIREBIRD when
 // the user set it, otherwise Debian's layout beside libfbclient, in a folder
 // named after the library's version (firebird/3.0 on Debian 12, firebird/4.0
-// on Debian 13). The embedded engine there is the one the library can load.
+// on Debian 13): the embedded engine of the library's own version.
 QString systemRoot()
 {
     if (qEnvironmentVariableIsSet("FIREBIRD"))
