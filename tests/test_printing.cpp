@@ -140,6 +140,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void theDialogsChoiceIsRead();
     void exactlyTheChosenPagesReachThePaper_data();
     void exactlyTheChosenPagesReachThePaper();
     void aListWithoutPagesSaysSo_data();
@@ -189,6 +190,35 @@ void TestPrinting::print(const DialogInput& in, int rows)
     QTest::keyClick(m_preview.get(), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(answered);
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("Qt's print dialog has no ") + missing.join(QStringLiteral(", "))));
+}
+
+// What the program reads of the dialog's choice: the list of pages, odd or
+// even, copies and collation. Qt gives the list of pages no public call
+// (Qt 6.8 keeps it only in the print system's job options), nor the odd or
+// even choice: should a Qt version keep them elsewhere, this names what is
+// lost.
+void TestPrinting::theDialogsChoiceIsRead()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFromTo(1, 3);
+    QPrintDialog dialog(&printer);
+    dialog.setMinMax(1, 9999);
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage |
+                      QAbstractPrintDialog::PrintCollateCopies);
+    bool answered = false;
+    QStringList missing;
+    answerNextPrintDialog({QStringLiteral("list"), QStringLiteral("2-3"), 1, 2, false}, &answered, &missing);
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QVERIFY(answered);
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("Qt's print dialog has no ") + missing.join(QStringLiteral(", "))));
+    const PrintChoice choice = choiceOf(dialog, printer);
+    QVERIFY2(choice.range == PrintChoice::Range::List && choice.list == u"2-3",
+             "the chosen pages are neither on the printer (QPrinter::pageRanges) nor in the job options Qt keeps "
+             "under its print engine key 0xfe00 (page-ranges)");
+    QVERIFY2(choice.parity == PrintChoice::Parity::Odd,
+             "odd pages are neither in the dialog's pageSetCombo nor in the job options (page-set)");
+    QCOMPARE(choice.copies, 2);
+    QCOMPARE(choice.collate, false);
 }
 
 void TestPrinting::exactlyTheChosenPagesReachThePaper_data()

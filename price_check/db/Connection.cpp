@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -72,8 +73,14 @@ QString systemRoot()
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void*>(&fb_get_master_interface), &info) || !info.dli_fname)
         return {};
-    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath() +
-           QStringLiteral("/firebird/%1.%2").arg(isc_get_client_major_version()).arg(isc_get_client_minor_version());
+    // "LI-V6.3.11.33637 Firebird 3.0": the numbers after "V" are the old
+    // InterBase ones, the version is the last word.
+    char version[256] = {};
+    isc_get_client_version(version);
+    const QString name = QString::fromLatin1(version).section(u' ', -1);
+    if (!QRegularExpression(QStringLiteral(R"(^\d+\.\d+$)")).match(name).hasMatch())
+        return {};
+    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath() + QStringLiteral("/firebird/") + name;
 }
 
 bool linkTo(const QString& target, const QString& link)

@@ -48,15 +48,19 @@ void dropPageSelection(QPrinter& printer)
 PrintChoice choiceOf(const QPrintDialog& dialog, const QPrinter& printer)
 {
     PrintChoice choice;
-    switch (printer.printRange()) {
-    case QPrinter::CurrentPage: choice.range = PrintChoice::Range::Current; break;
-    case QPrinter::PageRange:
+    // Qt 6.4's dialog gives a list of pages as a page range on the printer and
+    // in the job options; Qt 6.8's leaves the printer on all pages and puts
+    // the list into the job options only, for the print system to pick. Qt
+    // has no public call for the latter (the printing tests say so should a
+    // Qt version keep the list elsewhere).
+    const QString listed = cupsOption(printer, QStringLiteral("page-ranges"));
+    if (printer.printRange() == QPrinter::CurrentPage) {
+        choice.range = PrintChoice::Range::Current;
+    } else if (printer.printRange() == QPrinter::PageRange || !listed.isEmpty()) {
         choice.range = PrintChoice::Range::List;
-        choice.list = cupsOption(printer, QStringLiteral("page-ranges"));
-        if (choice.list.isEmpty())
-            choice.list = printer.pageRanges().toString();
-        break;
-    default: choice.range = PrintChoice::Range::All; break;
+        choice.list = listed.isEmpty() ? printer.pageRanges().toString() : listed;
+    } else {
+        choice.range = PrintChoice::Range::All;
     }
     // Qt's dialog swaps odd and even in the job when the list starts on an
     // even page (it counts within the pages it expects the program to send);

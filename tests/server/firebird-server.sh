@@ -46,7 +46,9 @@ fi
 
 # The server's folder: Debian keeps each Firebird version's files in
 # firebird/VERSION beside the client library.
-libdir=$(dirname "$(readlink -f "$(ldconfig -p | awk '/libfbclient.so.2 .*x86-64|libfbclient.so.2 / { print $NF; exit }')")")
+# (awk reads all of ldconfig's list: a reader that stops early would end
+# ldconfig with SIGPIPE, and pipefail this script.)
+libdir=$(dirname "$(readlink -f "$(ldconfig -p | awk '/libfbclient\.so\.2 / && !found { print $NF; found = 1 }')")")
 version=${FIREBIRD_SERVER_VERSION:-}
 if [[ -z $version ]]; then
   for v in $(ls "$libdir/firebird" | sort -rV); do
@@ -87,7 +89,11 @@ case "$cmd" in
     rm -rf "$root/plugins"
     cp -r "$lib/plugins" "$root/plugins"
     printf 'security.db = %s/security.fdb\n' "$root" > "$root/databases.conf"
+    # The engine of the server's version: Debian 13 runs Firebird 3.0's
+    # programs on Firebird 4.0's client library, whose own default is Engine13.
+    engine=$(basename "$(ls "$lib"/plugins/libEngine*.so | head -1)" .so)
     cat > "$root/firebird.conf" <<CONF
+Providers = Remote,${engine#lib},Loopback
 RemoteBindAddress = 127.0.0.1
 RemoteServicePort = $port
 SecurityDatabase = $root/security.fdb
