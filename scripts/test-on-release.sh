@@ -47,12 +47,27 @@ fi
 release_mount "$sys"
 
 copy_tree() { # copy_tree DEST: the working tree's files, build folders kept
-  local dest=$1
-  mkdir -p "$dest"
-  find "$dest" -mindepth 1 -maxdepth 1 ! -name build ! -name 'build-*' -exec rm -rf {} +
+  local dest=$1 stage f
+  stage=$(mktemp -d)
   # (a tracked file deleted in the working tree is left out)
   git -C "$root" ls-files -z --cached --others --exclude-standard |
-    tar -C "$root" --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -C "$dest" -xf -
+    tar -C "$root" --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -C "$stage" -xf -
+  mkdir -p "$dest"
+  # Files gone from the working tree go from the copy too.
+  (cd "$dest" && find . \( -path ./build -o -path './build-*' \) -prune -o \( -type f -o -type l \) -print0) |
+    while IFS= read -r -d '' f; do [[ -e $stage/$f || -L $stage/$f ]] || rm -f "$dest/$f"; done
+  # Only changed files are copied, and they get the time of copying: the
+  # builds inside rebuild what changed since their last run, whatever the
+  # file's time in the working tree.
+  (cd "$stage" && find . \( -type f -o -type l \) -print0) |
+    while IFS= read -r -d '' f; do
+      if ! cmp -s "$stage/$f" "$dest/$f"; then
+        mkdir -p "$(dirname "$dest/$f")"
+        rm -f "$dest/$f"
+        cp -P --preserve=mode "$stage/$f" "$dest/$f"
+      fi
+    done
+  rm -rf "$stage"
 }
 
 . "$sys/etc/os-release"
