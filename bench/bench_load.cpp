@@ -164,8 +164,9 @@ int main(int argc, char** argv)
     if (!run(QStringLiteral("bash"), {kScript, QStringLiteral("init"), root, QString::number(port)}, password + '\n'))
         return 1;
     const QString file = root + QStringLiteral("/data/price.fdb");
-    if (!run(QStringLiteral(PROJECT_SOURCE_DIR "/database/create-database.sh"),
-             {file, QStringLiteral(PROJECT_SOURCE_DIR "/bench/bench_data.sql")}))
+    // Made by the server's own tools, in its own on-disk version.
+    if (!run(QStringLiteral("bash"), {kScript, QStringLiteral("create"), root, file,
+                                      QStringLiteral(PROJECT_SOURCE_DIR "/bench/bench_data.sql")}))
         return 1;
     if (!run(QStringLiteral("bash"), {kScript, QStringLiteral("start"), root}))
         return 1;

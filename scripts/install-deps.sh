@@ -4,14 +4,27 @@
 # Runs apt-get only when a package is missing; uses sudo when not root.
 set -euo pipefail
 
+# Each release's Firebird: the embedded engine and the tools of the client
+# library's (libfbclient2) own version, Firebird 3.0 on Debian 12 and 4.0 on
+# Debian 13, so that the program and the tools make and open database files
+# of one on-disk version.
+. /etc/os-release
+# Debian 13 also carries Firebird 3.0's server beside 4.0's: the tests reach
+# both, the one the disc installs on Debian 12 included (its package needs
+# firebird3.0-utils but does not pull it in).
+case "${VERSION_CODENAME:-}/${VERSION_ID:-}" in
+  bookworm/* | */12 | */12.*) firebird=3.0 other_servers=() ;;
+  *) firebird=4.0 other_servers=(firebird3.0-server firebird3.0-utils) ;;
+esac
+
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev libgl-dev
-       firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils libx11-dev libcups2-dev fonts-liberation2)
+       firebird-dev libfbclient2 "firebird$firebird-server-core" "firebird$firebird-utils" libx11-dev libcups2-dev fonts-liberation2)
 run=(xauth xdg-utils qt6-translations-l10n)
 test=(desktop-file-utils appstream locales openbox x11-utils xvfb xauth x11-xserver-utils xdotool poppler-utils dbus dbus-x11
-      gnome-keyring libsecret-tools firebird3.0-server procps pulseaudio pulseaudio-utils cups-daemon cups-client
+      gnome-keyring libsecret-tools "firebird$firebird-server" "${other_servers[@]}" procps pulseaudio pulseaudio-utils cups-daemon cups-client
       cups-filters qt6-translations-l10n at-spi2-core xdg-utils iproute2 util-linux
       sway xwayland wtype qt6-wayland)
-bench=(libbenchmark-dev firebird3.0-server python3 python3-matplotlib)
+bench=(libbenchmark-dev "firebird$firebird-server" python3 python3-matplotlib)
 # The Debian package, the disc image, the install check in a clean system.
 package=(debhelper dpkg-dev lintian desktop-file-utils appstream)
 disc=(xorriso patchelf qt6-base-dev-tools dpkg-dev)
@@ -78,9 +91,9 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   apt_get install -y -qq --no-install-recommends "${missing[@]}"
   # The server package starts its service on install; the programs and tests
   # use the embedded engine or a server of their own.
-  if printf '%s\n' "${missing[@]}" | grep -qx firebird3.0-server; then
-    "${sudo[@]}" service firebird3.0 stop >/dev/null 2>&1 || true
-  fi
+  for server in $(printf '%s\n' "${missing[@]}" | sed -n 's/^\(firebird[0-9.]*\)-server$/\1/p'); do
+    "${sudo[@]}" service "$server" stop >/dev/null 2>&1 || true
+  done
 fi
 if [[ $need_locale == 1 ]]; then
   echo "Generating the locale tr_TR.UTF-8"

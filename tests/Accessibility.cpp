@@ -167,6 +167,14 @@ std::optional<AccessibleRef> Accessibility::findByRole(const AccessibleRef& root
     });
 }
 
+std::optional<AccessibleRef> Accessibility::findTextField(const AccessibleRef& root)
+{
+    return find(root, [this](const AccessibleRef& o) {
+        const QString role = roleName(o);
+        return role == u"text" || role == u"entry";
+    });
+}
+
 QStringList Accessibility::names(const AccessibleRef& root)
 {
     QStringList all;

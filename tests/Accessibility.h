@@ -46,6 +46,9 @@ public:
                                       const std::function<bool(const AccessibleRef&)>& match);
     std::optional<AccessibleRef> findByRole(const AccessibleRef& root, const QString& roleName,
                                             const QString& name = QString());
+    // The first text field below root: its role is "text" with Qt 6.4 and
+    // "entry" with Qt 6.8, which tells an editable field from a label.
+    std::optional<AccessibleRef> findTextField(const AccessibleRef& root);
     // Names of every object below root, depth first.
     QStringList names(const AccessibleRef& root);
 

@@ -3,7 +3,9 @@
 #include "Application.h"
 #include "db/Connection.h"
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -42,6 +44,20 @@ public:
     std::vector<dialogs::Message> messages;
     void clear() { messages.clear(); }
 };
+
+// A part of one of Qt's own dialogs, found by the name Qt gives it inside, for
+// a test that fills the dialog in as the user would. These names are Qt's
+// internals, not its promise, and may change from one Qt version to the next:
+// each one not found is added to `missing` ("QComboBox pageSetCombo"), for
+// the test to fail naming it rather than crash on a null pointer.
+template <typename T>
+T* qtDialogPart(const QObject* dialog, const char* name, QStringList& missing)
+{
+    T* part = dialog->findChild<T*>(QLatin1String(name));
+    if (!part)
+        missing << QStringLiteral("%1 %2").arg(QLatin1String(T::staticMetaObject.className()), QLatin1String(name));
+    return part;
+}
 
 } // namespace tervalin::test
 

@@ -36,6 +36,8 @@ private slots:
     void untransliterableBarcodeIsNoProduct();
     void missingDatabaseThenReattach();
     void missingColumnIsAnError();
+    void unsupportedOnDiskVersionIsLeftAlone_data();
+    void unsupportedOnDiskVersionIsLeftAlone();
     void silentServerGivesUp();
 
 private:
@@ -301,6 +303,66 @@ void TestDatabase::missingColumnIsAnError()
     q.open();
     QCOMPARE(q.fieldIndex(QStringLiteral("FIYATX")), -1);
     QVERIFY_THROWS_EXCEPTION(DbError, q.asDouble(QStringLiteral("FIYATX")));
+}
+
+// A database file of an on-disk version this engine cannot open (one made by
+// an older Firebird, or by a newer one: Firebird 4's files on Debian 12's
+// Firebird 3) is refused with the engine's own reason, and not one byte of
+// it changes: the attach must not stamp its settings into the file.
+void TestDatabase::unsupportedOnDiskVersionIsLeftAlone_data()
+{
+    QTest::addColumn<int>("majorChange");
+    QTest::newRow("an older Firebird's file") << -1;
+    QTest::newRow("a newer Firebird's file") << +1;
+}
+
+void TestDatabase::unsupportedOnDiskVersionIsLeftAlone()
+{
+    QFETCH(int, majorChange);
+    const QString file = m_db.path() + QStringLiteral(".other-version");
+    QFile::remove(file);
+    QVERIFY(QFile::copy(m_db.path(), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    QByteArray bytes;
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        // The header page: the on-disk version is the 16-bit word after the
+        // page size, with the Firebird flag in its top bit.
+        QVERIFY(f.seek(18));
+        QByteArray word = f.read(2);
+        const int ods = quint8(word[0]) | quint8(word[1]) << 8;
+        QCOMPARE(ods & 0x8000, 0x8000);
+        const int major = (ods & 0x7fff) + majorChange;
+        word[0] = char(major & 0xff);
+        word[1] = char(0x80 | (major >> 8));
+        QVERIFY(f.seek(18));
+        QCOMPARE(f.write(word), 2);
+        f.close();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        bytes = f.readAll();
+        QCOMPARE(bytes.mid(18, 2), word);
+    }
+    const QDateTime modified = QFileInfo(file).lastModified();
+
+    db::ConnectionSettings settings = m_db.settings();
+    settings.databaseName = file;
+    db::Connection connection;
+    connection.setSettings(settings);
+    try {
+        connection.open();
+        QFAIL("an on-disk version the engine does not know must not open");
+    } catch (const DbError& e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("unsupported on-disk structure for file %1; found ").arg(file)),
+                 qPrintable(e.message()));
+    }
+    QVERIFY(!connection.connected());
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == bytes);
+    QCOMPARE(QFileInfo(file).lastModified(), modified);
+    f.close();
+    QFile::remove(file);
 }
 
 // A server that takes the connection and never answers: the attach gives up

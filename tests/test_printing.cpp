@@ -95,27 +95,37 @@ struct DialogInput
 };
 
 // Answers the next print dialog as the user would, then presses its OK;
-// `whileOpen` runs just before, as things happen while the dialog is open.
-void answerNextPrintDialog(const DialogInput& in, bool* answered, std::function<void()> whileOpen = {})
+// `whileOpen` runs just before, as things happen while the dialog is open. A
+// dialog without the parts the user fills in is cancelled, and `missing` names
+// them.
+void answerNextPrintDialog(const DialogInput& in, bool* answered, QStringList* missing,
+                           std::function<void()> whileOpen = {})
 {
     auto* poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, in, answered, whileOpen] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, in, answered, missing, whileOpen] {
         auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         poll->stop();
         poll->deleteLater();
-        const QString radio = in.range == u"list"      ? QStringLiteral("pagesRadioButton")
-                              : in.range == u"current" ? QStringLiteral("printCurrentPage")
-                                                       : QStringLiteral("printAll");
-        dialog->findChild<QRadioButton*>(radio)->setChecked(true);
-        if (in.range == u"list")
-            dialog->findChild<QLineEdit*>(QStringLiteral("pagesLineEdit"))->setText(in.list);
-        dialog->findChild<QComboBox*>(QStringLiteral("pageSetCombo"))->setCurrentIndex(in.pageSet);
-        dialog->findChild<QSpinBox*>(QStringLiteral("copies"))->setValue(in.copies);
-        dialog->findChild<QCheckBox*>(QStringLiteral("collate"))->setChecked(in.collate);
         *answered = true;
+        const char* radio = in.range == u"list" ? "pagesRadioButton" : in.range == u"current" ? "printCurrentPage" : "printAll";
+        auto* range = test::qtDialogPart<QRadioButton>(dialog, radio, *missing);
+        auto* list = test::qtDialogPart<QLineEdit>(dialog, "pagesLineEdit", *missing);
+        auto* pageSet = test::qtDialogPart<QComboBox>(dialog, "pageSetCombo", *missing);
+        auto* copies = test::qtDialogPart<QSpinBox>(dialog, "copies", *missing);
+        auto* collate = test::qtDialogPart<QCheckBox>(dialog, "collate", *missing);
+        if (!missing->isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        range->setChecked(true);
+        if (in.range == u"list")
+            list->setText(in.list);
+        pageSet->setCurrentIndex(in.pageSet);
+        copies->setValue(in.copies);
+        collate->setChecked(in.collate);
         if (whileOpen)
             whileOpen();
         // A refusal by the dialog itself would wait for its box: say what it said.
@@ -139,6 +149,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void theDialogsChoiceIsRead();
     void exactlyTheChosenPagesReachThePaper_data();
     void exactlyTheChosenPagesReachThePaper();
     void aListWithoutPagesSaysSo_data();
@@ -187,9 +198,40 @@ void TestPrinting::print(const DialogInput& in, int rows, std::function<void()> 
     QVERIFY(QTest::qWaitForWindowActive(m_preview.get()));
     QVERIFY(m_preview->printAction()->isEnabled());
     bool answered = false;
-    answerNextPrintDialog(in, &answered, std::move(whileOpen));
+    QStringList missing;
+    answerNextPrintDialog(in, &answered, &missing, std::move(whileOpen));
     QTest::keyClick(m_preview.get(), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(answered);
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("Qt's print dialog has no ") + missing.join(QStringLiteral(", "))));
+}
+
+// What the program reads of the dialog's choice: the list of pages, odd or
+// even, copies and collation. Qt gives the list of pages no public call
+// (Qt 6.8 keeps it only in the print system's job options), nor the odd or
+// even choice: should a Qt version keep them elsewhere, this names what is
+// lost.
+void TestPrinting::theDialogsChoiceIsRead()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFromTo(1, 3);
+    QPrintDialog dialog(&printer);
+    dialog.setMinMax(1, 9999);
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage |
+                      QAbstractPrintDialog::PrintCollateCopies);
+    bool answered = false;
+    QStringList missing;
+    answerNextPrintDialog({QStringLiteral("list"), QStringLiteral("2-3"), 1, 2, false}, &answered, &missing);
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QVERIFY(answered);
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("Qt's print dialog has no ") + missing.join(QStringLiteral(", "))));
+    const PrintChoice choice = choiceOf(dialog, printer);
+    QVERIFY2(choice.range == PrintChoice::Range::List && choice.list == u"2-3",
+             "the chosen pages are neither on the printer (QPrinter::pageRanges) nor in the job options Qt keeps "
+             "under its print engine key 0xfe00 (page-ranges)");
+    QVERIFY2(choice.parity == PrintChoice::Parity::Odd,
+             "odd pages are neither in the dialog's pageSetCombo nor in the job options (page-set)");
+    QCOMPARE(choice.copies, 2);
+    QCOMPARE(choice.collate, false);
 }
 
 void TestPrinting::exactlyTheChosenPagesReachThePaper_data()
@@ -326,6 +368,7 @@ void TestPrinting::pageSetupOpensWithTheReportsPaper()
     bool portrait = false;
     QList<double> margins;
     QString unit;
+    QStringList missing;
     QTimer poll;
     poll.setInterval(10);
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -333,15 +376,26 @@ void TestPrinting::pageSetupOpensWithTheReportsPaper()
         if (!dialog)
             return;
         poll.stop();
-        paper = dialog->findChild<QComboBox*>(QStringLiteral("pageSizeCombo"))->currentText();
-        portrait = dialog->findChild<QRadioButton*>(QStringLiteral("portrait"))->isChecked();
-        unit = dialog->findChild<QComboBox*>(QStringLiteral("unitCombo"))->currentText();
+        auto* size = test::qtDialogPart<QComboBox>(dialog, "pageSizeCombo", missing);
+        auto* portraitButton = test::qtDialogPart<QRadioButton>(dialog, "portrait", missing);
+        auto* unitCombo = test::qtDialogPart<QComboBox>(dialog, "unitCombo", missing);
+        QList<QDoubleSpinBox*> boxes;
         for (const char* name : {"leftMargin", "topMargin", "rightMargin", "bottomMargin"})
-            margins << dialog->findChild<QDoubleSpinBox*>(QLatin1String(name))->value();
+            boxes << test::qtDialogPart<QDoubleSpinBox>(dialog, name, missing);
+        if (!missing.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        paper = size->currentText();
+        portrait = portraitButton->isChecked();
+        unit = unitCombo->currentText();
+        for (const QDoubleSpinBox* box : boxes)
+            margins << box->value();
         dialog->accept(); // OK without a change
     });
     poll.start();
     m_preview->pageSetupAction()->trigger();
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("Qt's page setup dialog has no ") + missing.join(QStringLiteral(", "))));
     QVERIFY(!paper.isEmpty());
     QVERIFY2(paper.contains(QStringLiteral("Letter")), qPrintable(paper));
     QVERIFY(portrait);

@@ -110,11 +110,10 @@ void TestServer::initTestCase()
     m_port = freeLocalPort();
     QVERIFY(runScript({QStringLiteral("init"), m_root.path(), QString::number(m_port)}, kPassword.toUtf8() + '\n'));
     m_database = m_root.filePath(QStringLiteral("data/price.fdb"));
-    QProcess create;
-    create.start(QStringLiteral(PROJECT_SOURCE_DIR "/database/create-database.sh"),
-                 {m_database, QStringLiteral(PROJECT_SOURCE_DIR "/tests/data/fixture.sql"),
-                  QStringLiteral(PROJECT_SOURCE_DIR "/tests/data/server_fixture.sql")});
-    QVERIFY(create.waitForFinished(60000) && create.exitCode() == 0);
+    // Made by the server's own tools, in its own on-disk version.
+    QVERIFY(runScript({QStringLiteral("create"), m_root.path(), m_database,
+                       QStringLiteral(PROJECT_SOURCE_DIR "/tests/data/fixture.sql"),
+                       QStringLiteral(PROJECT_SOURCE_DIR "/tests/data/server_fixture.sql")}));
     QVERIFY(runScript({QStringLiteral("start"), m_root.path()}));
 
     // The password goes into the keyring through the program's own code, the

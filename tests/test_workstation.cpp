@@ -176,7 +176,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((app = m_a11y.application(m_tervalin->pid())).has_value(), kWait);
         m_app = *app;
         // The product list is read at the first showing.
-        QTRY_VERIFY_WITH_TIMEOUT(m_a11y.findByRole(m_app, QStringLiteral("text")).has_value(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_a11y.findTextField(m_app).has_value(), kWait);
     }
 
     void scanListsGroupInTurkishFormats()
@@ -210,7 +210,7 @@ private slots:
         // is gone again before a busy program has read the key.
         QCOMPARE(QProcess::execute(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keycode 250 = Aogonek Aogonek")}), 0);
         typeText(QStringLiteral("Ą12"));
-        const auto field = m_a11y.findByRole(m_app, QStringLiteral("text"));
+        const auto field = m_a11y.findTextField(m_app);
         QVERIFY(field);
         QTRY_COMPARE_WITH_TIMEOUT(m_a11y.text(*field), QStringLiteral("Ą12"), kWait);
         pressKey(QStringLiteral("Return"));

@@ -91,6 +91,16 @@ std::optional<QString> askFindText(QWidget* parent)
     return text;
 }
 
+// A part of Qt's page setup dialog by the name Qt gives it inside.
+template <typename T>
+T* dialogPart(const QObject& dialog, const char* name)
+{
+    T* part = dialog.findChild<T*>(QLatin1String(name));
+    if (!part)
+        qWarning("Qt's page setup dialog has no %s %s", T::staticMetaObject.className(), name);
+    return part;
+}
+
 bool askPageSetup(QWidget* parent, PageSetup& page)
 {
     if (g_prompts.pageSetup)
@@ -98,22 +108,24 @@ bool askPageSetup(QWidget* parent, PageSetup& page)
     QPrinter printer(QPrinter::HighResolution);
     preparePrinter(printer, page);
     QPageSetupDialog dialog(&printer, parent);
-    // Qt's dialog starts on the printer's own paper (A4 on most Turkish
-    // printers) and its printable margins, whatever the printer was set to:
-    // show the report's paper and margins instead.
+    // The dialog starts on the printer's own paper (A4 on most Turkish
+    // printers) and margins, whatever the printer was given: show the
+    // report's instead. Qt has no public call for that, only the dialog's
+    // parts by their names inside Qt; a Qt version that renames one leaves
+    // the printer's own value in its place (the printing tests name it).
     if (page.paperCode == 1)
-        if (auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"))) {
+        if (auto* sizes = dialogPart<QComboBox>(dialog, "pageSizeCombo")) {
             const int letter = sizes->findText(QStringLiteral("Letter"), Qt::MatchContains);
             if (letter >= 0)
                 sizes->setCurrentIndex(letter);
         }
-    // Its margins likewise, in millimetres (the first unit it offers).
-    if (auto* unit = dialog.findChild<QComboBox*>(QStringLiteral("unitCombo")))
+    // Margins in millimetres (the first unit it offers).
+    if (auto* unit = dialogPart<QComboBox>(dialog, "unitCombo"))
         unit->setCurrentIndex(0);
     const std::pair<const char*, int> margins[] = {
         {"leftMargin", page.left}, {"topMargin", page.top}, {"rightMargin", page.right}, {"bottomMargin", page.bottom}};
     for (const auto& [name, units] : margins)
-        if (auto* box = dialog.findChild<QDoubleSpinBox*>(QLatin1String(name)))
+        if (auto* box = dialogPart<QDoubleSpinBox>(dialog, name))
             box->setValue(units / kUnitsPer5Mm * 5);
     if (dialog.exec() != QDialog::Accepted)
         return false;

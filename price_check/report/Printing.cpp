@@ -42,6 +42,7 @@ void dropPageSelection(QPrinter& printer)
     }
     printer.printEngine()->setProperty(kCupsOptions, kept);
     printer.setPrintRange(QPrinter::AllPages);
+    printer.setPageRanges({}); // Qt 6.8 turns these into the job's page ranges
     printer.setCopyCount(1);
     printer.setCollateCopies(false);
 }
@@ -88,15 +89,19 @@ QString paperDescription(const PageSetup& page, const QLocale& locale)
 PrintChoice choiceOf(const QPrintDialog& dialog, const QPrinter& printer)
 {
     PrintChoice choice;
-    switch (printer.printRange()) {
-    case QPrinter::CurrentPage: choice.range = PrintChoice::Range::Current; break;
-    case QPrinter::PageRange:
+    // Qt 6.4's dialog gives a list of pages as a page range on the printer and
+    // in the job options; Qt 6.8's leaves the printer on all pages and puts
+    // the list into the job options only, for the print system to pick. Qt
+    // has no public call for the latter (the printing tests say so should a
+    // Qt version keep the list elsewhere).
+    const QString listed = cupsOption(printer, QStringLiteral("page-ranges"));
+    if (printer.printRange() == QPrinter::CurrentPage) {
+        choice.range = PrintChoice::Range::Current;
+    } else if (printer.printRange() == QPrinter::PageRange || !listed.isEmpty()) {
         choice.range = PrintChoice::Range::List;
-        choice.list = cupsOption(printer, QStringLiteral("page-ranges"));
-        if (choice.list.isEmpty())
-            choice.list = printer.pageRanges().toString();
-        break;
-    default: choice.range = PrintChoice::Range::All; break;
+        choice.list = listed.isEmpty() ? printer.pageRanges().toString() : listed;
+    } else {
+        choice.range = PrintChoice::Range::All;
     }
     // Qt's dialog swaps odd and even in the job when the list starts on an
     // even page (it counts within the pages it expects the program to send);
@@ -107,6 +112,8 @@ PrintChoice choiceOf(const QPrintDialog& dialog, const QPrinter& printer)
                         : index == 2 ? PrintChoice::Parity::Even
                                      : PrintChoice::Parity::All;
     } else {
+        // Qt has no public call for the dialog's odd/even choice.
+        qWarning("Qt's print dialog has no QComboBox pageSetCombo: odd and even pages are read from the job options");
         const QString pageSet = cupsOption(printer, QStringLiteral("page-set"));
         choice.parity = pageSet == u"odd" ? PrintChoice::Parity::Odd
                         : pageSet == u"even" ? PrintChoice::Parity::Even
