@@ -8,14 +8,13 @@ set -euo pipefail
 # library's (libfbclient2) own version, Firebird 3.0 on Debian 12 and 4.0 on
 # Debian 13, so that the program and the tools make and open database files
 # of one on-disk version.
-. /etc/os-release
+. "$(dirname "${BASH_SOURCE[0]}")/../disc/release.sh"
 # Debian 13 also carries Firebird 3.0's server beside 4.0's: the tests reach
 # both, the one the disc installs on Debian 12 included (its package needs
 # firebird3.0-utils but does not pull it in).
-case "${VERSION_CODENAME:-}/${VERSION_ID:-}" in
-  bookworm/* | */12 | */12.*) firebird=3.0 other_servers=() ;;
-  *) firebird=4.0 other_servers=(firebird3.0-server firebird3.0-utils) ;;
-esac
+firebird=$(firebird_series "$(debian_release)")
+other_servers=()
+[[ $firebird == 3.0 ]] || other_servers=(firebird3.0-server firebird3.0-utils)
 
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev libgl-dev
        firebird-dev libfbclient2 "firebird$firebird-server-core" "firebird$firebird-utils" libx11-dev libcups2-dev fonts-liberation2)
