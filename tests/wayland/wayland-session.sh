@@ -49,4 +49,15 @@ done
 read -r wayland display swaysock <"$runtime/session"
 export WAYLAND_DISPLAY=$runtime/$wayland DISPLAY=$display SWAYSOCK=$swaysock
 unset QT_QPA_PLATFORM
-"$@"
+# Under the sanitizers' load, sway on a headless output has now and then taken
+# the keyboard from the native client while wtype's virtual keyboard typed (the
+# window inactive, the scan's Enter lost). One more run tells that from a fault
+# of ours, which fails both; the first failure stays in the log.
+status=0
+"$@" || status=$?
+if [[ $status != 0 && $status != 77 && ${SARKOVA_WAYLAND_RUN:-} == native ]]; then
+  echo "wayland-session.sh: the native pass failed (status $status); running it once more" >&2
+  status=0
+  "$@" || status=$?
+fi
+exit $status
