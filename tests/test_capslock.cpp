@@ -54,6 +54,17 @@ private:
 
 } // namespace
 
+// The main window on a database that is not there: its start-up error is
+// recorded, and Caps Lock is all that matters here.
+std::unique_ptr<TFrmMenu> openWithoutDatabase()
+{
+    db::ConnectionSettings nowhere;
+    nowhere.databaseName = QStringLiteral("/nonexistent/price.fdb");
+    nowhere.userName = QStringLiteral("SYSDBA");
+    nowhere.characterSet = QStringLiteral("WIN1254");
+    return test::openMainWindow(nowhere);
+}
+
 class TestCapsLock : public QObject
 {
     Q_OBJECT
@@ -71,11 +82,7 @@ void TestCapsLock::heldOnWithTheRealServer()
     outside.setCapsLock(false);
 
     test::MessageRecorder messages;
-    db::ConnectionSettings nowhere;
-    nowhere.databaseName = QStringLiteral("/nonexistent/price.fdb");
-    nowhere.userName = QStringLiteral("SYSDBA");
-    nowhere.characterSet = QStringLiteral("WIN1254");
-    auto window = test::openMainWindow(nowhere);
+    auto window = openWithoutDatabase();
     QTRY_VERIFY(window->isActiveWindow());
     QTRY_VERIFY(outside.capsLock()); // the first activation
 
@@ -112,11 +119,7 @@ void TestCapsLock::fileDialogsOfThePreviewTakeTheCaseTyped()
     QVERIFY(outside.ok());
     outside.setCapsLock(false);
     test::MessageRecorder messages;
-    db::ConnectionSettings nowhere;
-    nowhere.databaseName = QStringLiteral("/nonexistent/price.fdb");
-    nowhere.userName = QStringLiteral("SYSDBA");
-    nowhere.characterSet = QStringLiteral("WIN1254");
-    auto window = test::openMainWindow(nowhere);
+    auto window = openWithoutDatabase();
     QTRY_VERIFY(outside.capsLock());
 
     // The file dialog opens in the working folder.
