@@ -17,8 +17,8 @@
 #include "db/Charset.h"
 #include "db/Query.h"
 #include "report/Composer.h"
-#include "report/QueryReportData.h"
-#include "report/Renderer.h"
+#include "preview/QueryReportData.h"
+#include "preview/Renderer.h"
 #include "widgets/LookupCombo.h"
 
 #include <benchmark/benchmark.h>

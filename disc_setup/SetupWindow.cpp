@@ -1,7 +1,7 @@
 #include "SetupWindow.h"
 
 #include "core/Settings.h"
-#include "platform/Keyring.h"
+#include "Keyring.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "core/ScanBurst.h"
 #include "db/Connection.h"
-#include "report/FrReport.h"
+#include "preview/FrReport.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

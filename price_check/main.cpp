@@ -3,7 +3,7 @@
 #include "UnitGenel.h"
 #include "UnitMenu.h"
 #include "core/Settings.h"
-#include "platform/Keyring.h"
+#include "Keyring.h"
 #include "platform/Termination.h"
 
 #include <QSettings>

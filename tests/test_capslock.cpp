@@ -7,7 +7,7 @@
 #include "TestSupport.h"
 #include "UnitGenel.h"
 #include "UnitMenu.h"
-#include "report/PreviewWindow.h"
+#include "preview/PreviewWindow.h"
 #include "report/ReportFile.h"
 
 #include <QAction>

@@ -10,7 +10,7 @@
 #include "UnitGenel.h"
 #include "UnitMenu.h"
 #include "db/Query.h"
-#include "report/PreviewWindow.h"
+#include "preview/PreviewWindow.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LookupCombo.h"
 

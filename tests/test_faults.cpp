@@ -12,7 +12,7 @@
 #include "UnitMenu.h"
 #include "core/Settings.h"
 #include "db/Query.h"
-#include "platform/Keyring.h"
+#include "Keyring.h"
 #include "server/LinkRelay.h"
 #include "server/LocalPort.h"
 #include "widgets/DataGrid.h"

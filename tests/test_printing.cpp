@@ -3,8 +3,8 @@
 // PDF that came out. Also page setup and the progress window on a desktop.
 #include "ReportTestData.h"
 #include "TestSupport.h"
-#include "report/PreviewWindow.h"
-#include "report/Printing.h"
+#include "preview/PreviewWindow.h"
+#include "preview/Printing.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -7,8 +7,8 @@
 #include "UnitMenu.h"
 #include "db/Query.h"
 #include "report/Composer.h"
-#include "report/PreviewWindow.h"
-#include "report/Renderer.h"
+#include "preview/PreviewWindow.h"
+#include "preview/Renderer.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LookupCombo.h"
 

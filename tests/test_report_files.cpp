@@ -2,7 +2,7 @@
 
 #include "ReportTestData.h"
 #include "TestSupport.h"
-#include "report/PreviewWindow.h"
+#include "preview/PreviewWindow.h"
 #include "report/ReportFile.h"
 
 #include <QAction>

@@ -9,7 +9,7 @@
 #include "UnitMenu.h"
 #include "core/Settings.h"
 #include "db/Query.h"
-#include "platform/Keyring.h"
+#include "Keyring.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LookupCombo.h"
 

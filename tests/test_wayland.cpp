@@ -12,7 +12,7 @@
 #include "UnitGenel.h"
 #include "UnitMenu.h"
 #include "db/Query.h"
-#include "report/PreviewWindow.h"
+#include "preview/PreviewWindow.h"
 #include "widgets/LookupCombo.h"
 
 #include <QJsonArray>

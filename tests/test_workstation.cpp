@@ -8,7 +8,7 @@
 #include "Application.h"
 #include "DesktopWindows.h"
 #include "TestSupport.h"
-#include "report/PreviewWindow.h"
+#include "preview/PreviewWindow.h"
 
 #include <QFile>
 #include <QProcess>

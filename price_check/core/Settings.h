@@ -11,7 +11,7 @@ namespace tervalin {
 // The program's settings: QSettings in Qt's native format, organization
 // "Sarkova", application "Tervalin" (on Linux ~/.config/Sarkova/Tervalin.conf),
 // group "Database". The password is not among them: it lives in the system
-// keyring (platform/Keyring.h).
+// keyring (common/Keyring.h).
 namespace settings {
 
 inline constexpr auto kOrganization = "Sarkova";

@@ -1,6 +1,6 @@
 #include "Renderer.h"
 
-#include "Composer.h"
+#include "report/Composer.h"
 
 #include <QFontMetricsF>
 #include <QPageSize>

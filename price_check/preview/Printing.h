@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Prepared.h"
+#include "report/Prepared.h"
 #include "core/Errors.h"
 #include "core/PageSelection.h"
 

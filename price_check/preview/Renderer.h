@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Prepared.h"
+#include "report/Prepared.h"
 
 #include <QPageSize>
 #include <QRectF>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Find.h"
-#include "Prepared.h"
+#include "report/Find.h"
+#include "report/Prepared.h"
 
 #include <QAbstractScrollArea>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Composer.h"
+#include "report/Composer.h"
 #include "db/Query.h"
 
 namespace tervalin::report {

@@ -1,7 +1,7 @@
 #include "FrReport.h"
 
 #include "Application.h"
-#include "Composer.h"
+#include "report/Composer.h"
 #include "PreviewWindow.h"
 #include "QueryReportData.h"
 
