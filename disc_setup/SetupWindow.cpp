@@ -1,7 +1,7 @@
 #include "SetupWindow.h"
 
-#include "core/Settings.h"
 #include "Keyring.h"
+#include "TervalinSettings.h"
 
 #include <algorithm>
 

@@ -15,10 +15,10 @@ QString defaultDatabaseName()
 #endif
 }
 
-db::ConnectionSettings readConnectionSettings(QSettings& store)
+ConnectionSettings readConnectionSettings(QSettings& store)
 {
     store.beginGroup(QLatin1String(kGroup));
-    db::ConnectionSettings s;
+    ConnectionSettings s;
     s.databaseName = store.value(QLatin1String(kName), defaultDatabaseName()).toString();
     s.userName = store.value(QLatin1String(kUserName), QStringLiteral("SYSDBA")).toString();
     s.characterSet = store.value(QLatin1String(kCharacterSet), QStringLiteral("WIN1254")).toString();

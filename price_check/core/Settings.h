@@ -1,6 +1,8 @@
 #pragma once
 
-#include "db/Connection.h"
+#include "core/ConnectionSettings.h"
+
+#include "TervalinSettings.h"
 
 #include <QString>
 
@@ -8,30 +10,16 @@ class QSettings;
 
 namespace tervalin {
 
-// The program's settings: QSettings in Qt's native format, organization
-// "Sarkova", application "Tervalin" (on Linux ~/.config/Sarkova/Tervalin.conf),
-// group "Database". The password is not among them: it lives in the system
-// keyring (common/Keyring.h).
+// The program's settings; their keys are shared with the disc's setup window
+// (common/TervalinSettings.h).
 namespace settings {
 
-inline constexpr auto kOrganization = "Sarkova";
-inline constexpr auto kApplication = "Tervalin";
-inline constexpr auto kGroup = "Database";
-inline constexpr auto kName = "Name";
-inline constexpr auto kUserName = "UserName";
-inline constexpr auto kCharacterSet = "CharacterSet";
-inline constexpr auto kSweepInterval = "SweepInterval";
-inline constexpr auto kForcedWrites = "ForcedWrites";
-// Seconds a statement may go without an answer from the server (default 10).
-inline constexpr auto kStatementTimeout = "StatementTimeout";
-
-// Where the price database is when no setting says otherwise: the Windows path
-// of the installed system there, KORV_TERVALIN.FDB in the application's data
-// folder elsewhere.
+// Where the price database is when no setting says otherwise:
+// KORV_TERVALIN.FDB in the application's data folder.
 QString defaultDatabaseName();
 
 // The connection settings without the password.
-db::ConnectionSettings readConnectionSettings(QSettings& store);
+ConnectionSettings readConnectionSettings(QSettings& store);
 
 } // namespace settings
 } // namespace tervalin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ConnectionSettings.h"
+
 #include <QString>
 
 #include <chrono>
@@ -19,20 +21,8 @@ class IUtil;
 
 namespace tervalin::db {
 
-// What the attach call receives. The password is only ever handed to the
-// client library; nothing here prints it.
-struct ConnectionSettings
-{
-    QString databaseName;
-    QString userName;
-    QString password;
-    QString characterSet;
-    int sweepInterval = 20000;
-    int forcedWrites = 1;
-    // How long a statement, a fetch or any other call to a server may go
-    // without an answer before the program gives up on it.
-    int statementTimeoutSeconds = 10;
-};
+// What the attach call receives (a plain struct of the core).
+using ConnectionSettings = tervalin::ConnectionSettings;
 
 class Call;
 class CallThread;
