@@ -17,14 +17,9 @@ struct PathStyle
     bool drives; // a colon ends a drive name ("C:")
     static PathStyle windows() { return {QChar(u'\\'), true}; }
     static PathStyle posix() { return {QChar(u'/'), false}; }
-    static PathStyle native()
-    {
-#ifdef Q_OS_WIN
-        return windows();
-#else
-        return posix();
-#endif
-    }
+    // The launcher is built for POSIX systems only (see the README on a
+    // Windows port).
+    static PathStyle native() { return posix(); }
 };
 
 // The folder unchanged when it ends in a separator, otherwise with one added.

@@ -17,22 +17,16 @@
 #include <new>
 #include <vector>
 
-#ifdef Q_OS_WIN
-#include <mmsystem.h>
-#include <windows.h>
-#else
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#endif
 
 namespace pimbaro::platform {
 namespace {
 
-#ifndef Q_OS_WIN
 // Starts program (bytes of its path) with its arguments in folder, as a
 // grandchild process that nobody waits for. The exec's failure comes back
 // through a pipe that closes by itself when the exec succeeds.
@@ -87,25 +81,19 @@ bool spawnDetached(const QByteArray& program, const std::vector<QByteArray>& arg
     close(report[0]);
     return got == 0;
 }
-#endif
 
 class SystemStarter : public ProgramStarter
 {
 public:
     bool start(const SetupLaunch& setup) override
     {
-#ifdef Q_OS_WIN
-        return WinExec(setup.commandLine.toLocal8Bit().constData(), SW_SHOWNORMAL) > 31;
-#else
         std::vector<QByteArray> arguments;
         for (const QString& a : setup.arguments)
             arguments.push_back(EncodeFileName(a));
         return spawnDetached(EncodeFileName(setup.program), arguments, EncodeFileName(setup.folder));
-#endif
     }
 };
 
-#ifndef Q_OS_WIN
 // The sample formats Qt's output knows, for the encodings that have one.
 bool qtFormat(SampleEncoding e, QAudioFormat::SampleFormat* out)
 {
@@ -117,25 +105,17 @@ bool qtFormat(SampleEncoding e, QAudioFormat::SampleFormat* out)
     default: return false;
     }
 }
-#endif
 
 class SystemSound : public SoundOutput
 {
 public:
     int deviceCount() override
     {
-#ifdef Q_OS_WIN
-        return int(waveOutGetNumDevs());
-#else
         return int(QMediaDevices::audioOutputs().size());
-#endif
     }
 
     bool play(const QByteArray& wave) override
     {
-#ifdef Q_OS_WIN
-        return sndPlaySoundA(wave.constData(), SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
-#else
         stop();
         WaveData w;
         if (!parseWave(wave, &w))
@@ -183,19 +163,14 @@ public:
         m_sink = std::make_unique<QAudioSink>(device, format);
         m_sink->start(m_buffer.get());
         return m_sink->error() == QAudio::NoError && m_sink->state() != QAudio::StoppedState;
-#endif
     }
 
     void stop() override
     {
-#ifdef Q_OS_WIN
-        sndPlaySoundA(nullptr, SND_MEMORY);
-#else
         if (m_sink)
             m_sink->stop();
         m_sink.reset();
         m_buffer.reset();
-#endif
     }
 
     ~SystemSound() override { stop(); }
@@ -234,35 +209,6 @@ void setSoundOutput(SoundOutput* standIn)
     SoundService::replace(standIn);
 }
 
-#ifdef Q_OS_WIN
-QString ownExecutablePath()
-{
-    return QCoreApplication::applicationFilePath().replace(u'/', u'\\');
-}
-
-bool fileExists(const QString& path)
-{
-    return QFileInfo(path).isFile();
-}
-
-QByteArray readWholeFile(const QString& path, qint64 maxSize)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(FileOpenErrorText(path, file.errorString()));
-    if (file.size() > maxSize)
-        throw FileError(FileReadErrorText(path, TooLargeReason(maxSize)));
-    QByteArray bytes;
-    try {
-        bytes.resize(file.size());
-    } catch (const std::bad_alloc&) {
-        throw FileError(FileReadErrorText(path, OutOfMemoryReason()));
-    }
-    if (file.read(bytes.data(), bytes.size()) != bytes.size())
-        throw FileError(FileReadErrorText(path, file.errorString()));
-    return bytes;
-}
-#else
 QString ownExecutablePath()
 {
     // The kernel's own record of the file, byte for byte.
@@ -324,6 +270,5 @@ QByteArray readWholeFile(const QString& path, qint64 maxSize)
     }
     return bytes;
 }
-#endif
 
 } // namespace pimbaro::platform

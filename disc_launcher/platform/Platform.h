@@ -11,9 +11,8 @@ class QBuffer;
 namespace pimbaro::platform {
 
 // Starts a setup as a process of its own: neither waits for it nor watches
-// it. False when it could not be started. Windows runs its command line;
-// elsewhere the program is started by its path with its arguments, nothing
-// being split or read by a shell.
+// it. False when it could not be started. The program is started by its path
+// with its arguments, nothing being split or read by a shell.
 class ProgramStarter
 {
 public:
@@ -33,8 +32,7 @@ public:
     virtual void stop() = 0;
 };
 
-// The platform's own: WinExec and sndPlaySound on Windows; a detached process
-// and Qt Multimedia elsewhere.
+// The platform's own: a detached process and Qt Multimedia.
 ProgramStarter& programStarter();
 SoundOutput& soundOutput();
 // Tests put recording stand-ins in place; nullptr restores the real ones.

@@ -8,11 +8,6 @@
 
 #include <memory>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#include <mapi.h>
-#endif
-
 namespace tervalin::platform {
 
 namespace {
@@ -25,34 +20,6 @@ constexpr qint64 kFailsAtOnceMs = 10000;
 
 void DesktopMailer::send(const QString& attachment, const QString& subject, std::function<void(int error)> failed)
 {
-#ifdef Q_OS_WIN
-    HMODULE mapi = LoadLibraryW(L"MAPI32.DLL");
-    if (!mapi) {
-        failed(kMapiFailure);
-        return;
-    }
-    auto sendMail = reinterpret_cast<LPMAPISENDMAIL>(GetProcAddress(mapi, "MAPISendMail"));
-    if (!sendMail) {
-        FreeLibrary(mapi);
-        failed(kMapiFailure);
-        return;
-    }
-    QByteArray path = QFileInfo(attachment).absoluteFilePath().replace(u'/', u'\\').toLocal8Bit();
-    QByteArray name = QFileInfo(attachment).fileName().toLocal8Bit();
-    QByteArray subj = subject.toLocal8Bit();
-    MapiFileDesc file{};
-    file.nPosition = ULONG(-1);
-    file.lpszPathName = path.data();
-    file.lpszFileName = name.data();
-    MapiMessage message{};
-    message.lpszSubject = subj.data();
-    message.nFileCount = 1;
-    message.lpFiles = &file;
-    const ULONG result = sendMail(0, 0, &message, MAPI_LOGON_UI | MAPI_DIALOG, 0);
-    FreeLibrary(mapi);
-    if (result != SUCCESS_SUCCESS)
-        failed(int(result));
-#else
     // The process object has no parent: when the program ends before the mail
     // client, the client keeps running with the user's message.
     auto* process = new QProcess;
@@ -79,7 +46,6 @@ void DesktopMailer::send(const QString& attachment, const QString& subject, std:
         arguments << QStringLiteral("--subject") << subject;
     arguments << QStringLiteral("--attach") << QFileInfo(attachment).absoluteFilePath();
     process->start(m_command, arguments);
-#endif
 }
 
 using MailerService = sarkova::Service<Mailer, DesktopMailer>;

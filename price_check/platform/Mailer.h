@@ -7,9 +7,9 @@
 namespace tervalin::platform {
 
 // Hands a new message with one attachment to the system's mail client, which
-// shows it to the user. Windows: Simple MAPI (MAPISendMail with logon and
-// dialog); elsewhere: xdg-email. Never waits for the mail client to close:
-// `failed` gets an error number (MAPI's, or the mail command's exit status)
+// shows it to the user: xdg-email. Never waits for the mail client to close:
+// `failed` gets an error number (the mail command's exit status, or 2 as
+// Simple MAPI's general failure)
 // when the client cannot be started or fails at once, possibly after send()
 // has returned; it is never called when the client opens.
 class Mailer
