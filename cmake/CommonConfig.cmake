@@ -3,7 +3,29 @@
 add_library(sarkova_common INTERFACE)
 target_compile_features(sarkova_common INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
-target_compile_options(sarkova_common INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+# Warnings by compiler: GCC's and Clang's switches only for those.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(sarkova_common INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+elseif(MSVC)
+  target_compile_options(sarkova_common INTERFACE /W4 /permissive- /utf-8 /Zc:__cplusplus)
+endif()
+# How a target takes a definition back off the command line (tests do so for
+# QT_NO_CAST_FROM_ASCII).
+if(MSVC)
+  set(SARKOVA_UNDEFINE /U)
+else()
+  set(SARKOVA_UNDEFINE -U)
+endif()
+
+# The one place that chooses the files with a system's specifics: a target
+# with some lists `<name>_${SARKOVA_PLATFORM}.cpp`. "posix" is Debian's (and
+# any POSIX system's); "null" builds plain fallbacks with no system calls.
+# Windows has no files of its own (see the README).
+if(UNIX)
+  set(SARKOVA_PLATFORM posix)
+else()
+  set(SARKOVA_PLATFORM null)
+endif()
 target_compile_definitions(sarkova_common INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_CAST_TO_ASCII
@@ -21,6 +43,9 @@ target_compile_definitions(sarkova_common INTERFACE
 # build short.
 option(SARKOVA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(SARKOVA_SANITIZE)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    message(FATAL_ERROR "SARKOVA_SANITIZE needs GCC or Clang")
+  endif()
   set(SARKOVA_SANITIZE_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
       -fno-omit-frame-pointer)
   target_compile_options(sarkova_common INTERFACE ${SARKOVA_SANITIZE_FLAGS} -O1)

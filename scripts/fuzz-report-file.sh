@@ -13,7 +13,7 @@ qt_flags=$(pkg-config --cflags --libs Qt6Core Qt6Gui)
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -DFUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION \
   -I"$root/price_check" \
   "$root/tests/fuzz/fuzz_report_file.cpp" "$root/price_check/report/ReportFile.cpp" \
-  "$root/price_check/core/Errors.cpp" $qt_flags -o "$out/fuzz_report_file"
+  "$root/price_check/core/Errors.cpp" "$root/price_check/core/RegularFile_posix.cpp" $qt_flags -o "$out/fuzz_report_file"
 # Seed corpus: small files with one page holding one text and one line, on
 # the report's margins and on margins at the limits of their type (a file the
 # reader must refuse, checksum and all).

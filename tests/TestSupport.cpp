@@ -12,6 +12,9 @@ DatabaseCopy::DatabaseCopy()
 {
     db::prepareClientLibrary();
     m_path = m_dir.filePath(QStringLiteral("price.fdb"));
+    if (!QFile::exists(QStringLiteral(TEST_DATABASE)))
+        qFatal("the test database is made by the test run: cd %s && ctest -R %s", TEST_BUILD_DIR,
+               qPrintable(QCoreApplication::applicationName()));
     if (!QFile::copy(QStringLiteral(TEST_DATABASE), m_path))
         qFatal("cannot copy the test database %s", TEST_DATABASE);
     QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);

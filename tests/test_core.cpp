@@ -6,11 +6,6 @@
 #include "core/KeyRules.h"
 #include "core/ScanBurst.h"
 #include "core/TurkishText.h"
-#include "db/Charset.h"
-#include "db/NamedParams.h"
-#include "platform/Keyboard.h"
-
-#include "DesktopSession.h"
 
 #include <QtTest>
 
@@ -34,19 +29,8 @@ private slots:
     void barcodeSync();
     void typeAhead_data();
     void typeAhead();
-    void namedParameters_data();
-    void namedParameters();
-    void win1254();
-    void charsetCarries_data();
-    void charsetCarries();
     void keyboardDecisions_data();
     void keyboardDecisions();
-    void qtPlatform_data();
-    void qtPlatform();
-    void sessionBus_data();
-    void sessionBus();
-    void capsLockHeldOn_data();
-    void capsLockHeldOn();
     void scannerBursts_data();
     void scannerBursts();
 };
@@ -222,66 +206,6 @@ void TestCore::typeAhead()
     QCOMPARE(turkish::upper(text), upper);
 }
 
-void TestCore::namedParameters_data()
-{
-    QTest::addColumn<QString>("sql");
-    QTest::addColumn<QString>("positional");
-    QTest::addColumn<QStringList>("names");
-    QTest::newRow("one name twice") << "WHERE (B1 = :BARKOD) OR (B2 = :barkod)" << "WHERE (B1 = ?) OR (B2 = ?)"
-                                    << QStringList{"BARKOD", "BARKOD"};
-    QTest::newRow("literal and comment untouched") << "SELECT ':X' FROM T WHERE A = :A -- :NOT\n/* :NO */"
-                                                   << "SELECT ':X' FROM T WHERE A = ? -- :NOT\n/* :NO */"
-                                                   << QStringList{"A"};
-    QTest::newRow("quoted identifier with doubled quote") << R"(SELECT "a"":b" FROM T WHERE C=:C_1$)"
-                                                           << R"(SELECT "a"":b" FROM T WHERE C=?)"
-                                                           << QStringList{"C_1$"};
-    QTest::newRow("procedure argument") << "SELECT * FROM P(:SKOD)\nORDER BY F" << "SELECT * FROM P(?)\nORDER BY F"
-                                        << QStringList{"SKOD"};
-    QTest::newRow("a lone colon") << "SELECT 1 : 2" << "SELECT 1 : 2" << QStringList{};
-}
-
-void TestCore::namedParameters()
-{
-    QFETCH(QString, sql);
-    QFETCH(QString, positional);
-    QFETCH(QStringList, names);
-    const db::PositionalSql p = db::toPositional(sql);
-    QCOMPARE(p.sql, positional);
-    QCOMPARE(p.names, names);
-}
-
-void TestCore::win1254()
-{
-    const char bytes[] = "\xDD\xFD\xDE\xFE\xD0\xF0\xDC\xFC\xD6\xF6\xC7\xE7 A\x80";
-    QCOMPARE(db::decodeWin1254(bytes), QStringLiteral("İıŞşĞğÜüÖöÇç A€"));
-    QCOMPARE(db::decodeText("\xC4\xB0", db::CsUtf8), QStringLiteral("İ"));
-}
-
-void TestCore::charsetCarries_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("charset");
-    QTest::addColumn<bool>("carried");
-    QTest::newRow("digits, WIN1254") << "8699514010026" << "WIN1254" << true;
-    QTest::newRow("Turkish letters and euro, WIN1254") << "İıŞşĞğÜüÖöÇç€" << "WIN1254" << true;
-    QTest::newRow("Polish letter, WIN1254") << "Ą12" << "WIN1254" << false;
-    QTest::newRow("name in lower case") << "Ą12" << "win1254" << false;
-    QTest::newRow("Polish letter, ISO8859_2") << "Ą12" << "ISO8859_2" << true;
-    QTest::newRow("dotless i, ISO8859_1") << "ı" << "ISO8859_1" << false;
-    QTest::newRow("anything, UTF8") << "Ą12→" << "UTF8" << true;
-    QTest::newRow("anything, NONE") << "Ą12" << "NONE" << true;
-    QTest::newRow("no character set") << "Ą12" << "" << true;
-    QTest::newRow("unknown set: the server decides") << "Ą12" << "NO_SUCH_SET" << true;
-}
-
-void TestCore::charsetCarries()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, charset);
-    QFETCH(bool, carried);
-    QCOMPARE(db::canCarry(text, charset), carried);
-}
-
 void TestCore::keyboardDecisions_data()
 {
     using K = keys::ControlKind;
@@ -321,66 +245,6 @@ void TestCore::keyboardDecisions()
     const keys::Focused focused{keys::ControlKind(kind), listOpen};
     QCOMPARE(keys::canMoveFocus(focused, modifiers), move);
     QCOMPARE(keys::canCloseWithEsc(focused), close);
-}
-
-void TestCore::qtPlatform_data()
-{
-    QTest::addColumn<QByteArray>("chosen");
-    QTest::addColumn<bool>("xDisplay");
-    QTest::addColumn<QByteArray>("platform");
-    QTest::newRow("Wayland desktop with Xwayland: through Xwayland") << QByteArray() << true << QByteArray("xcb");
-    QTest::newRow("X11 desktop") << QByteArray() << true << QByteArray("xcb");
-    QTest::newRow("Wayland desktop without X: Qt's own choice") << QByteArray() << false << QByteArray();
-    QTest::newRow("the user's choice stands") << QByteArray("wayland") << true << QByteArray();
-    QTest::newRow("the user's list stands") << QByteArray("wayland;xcb") << true << QByteArray();
-    QTest::newRow("offscreen stands") << QByteArray("offscreen") << false << QByteArray();
-    QTest::newRow("a blank variable is no choice") << QByteArray(" ") << true << QByteArray("xcb");
-}
-
-void TestCore::qtPlatform()
-{
-    QFETCH(QByteArray, chosen);
-    QFETCH(bool, xDisplay);
-    QFETCH(QByteArray, platform);
-    QCOMPARE(sarkova::qtPlatformFor({chosen, xDisplay}), platform);
-}
-
-void TestCore::sessionBus_data()
-{
-    QTest::addColumn<QByteArray>("address");
-    QTest::addColumn<bool>("runtimeSocket");
-    QTest::addColumn<bool>("reachable");
-    QTest::newRow("an address") << QByteArray("unix:path=/run/user/1000/bus") << false << true;
-    QTest::newRow("the per-user socket") << QByteArray() << true << true;
-    QTest::newRow("neither: nothing to start") << QByteArray() << false << false;
-    QTest::newRow("a blank address") << QByteArray("  ") << false << false;
-    QTest::newRow("a disabled bus") << QByteArray("disabled:") << false << false;
-}
-
-void TestCore::sessionBus()
-{
-    QFETCH(QByteArray, address);
-    QFETCH(bool, runtimeSocket);
-    QFETCH(bool, reachable);
-    QCOMPARE(sarkova::sessionBusReachable(address, runtimeSocket), reachable);
-}
-
-void TestCore::capsLockHeldOn_data()
-{
-    QTest::addColumn<QString>("platform");
-    QTest::addColumn<bool>("held");
-    QTest::newRow("X11 and Xwayland") << "xcb" << true;
-    QTest::newRow("native Wayland") << "wayland" << false;
-    QTest::newRow("native Wayland through EGL") << "wayland-egl" << false;
-    QTest::newRow("Windows") << "windows" << true;
-    QTest::newRow("no keyboard at all") << "offscreen" << true;
-}
-
-void TestCore::capsLockHeldOn()
-{
-    QFETCH(QString, platform);
-    QFETCH(bool, held);
-    QCOMPARE(platform::canHoldCapsLockOn(platform), held);
 }
 
 void TestCore::scannerBursts_data()

@@ -7,12 +7,8 @@ namespace tervalin::settings {
 
 QString defaultDatabaseName()
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("C:\\KORVECZ\\DATABASE\\KORV_TERVALIN.FDB");
-#else
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
            QStringLiteral("/KORV_TERVALIN.FDB");
-#endif
 }
 
 ConnectionSettings readConnectionSettings(QSettings& store)

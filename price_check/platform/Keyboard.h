@@ -4,8 +4,8 @@
 
 namespace tervalin::platform {
 
-// The keyboard's Caps Lock, behind one small interface: X11 through XKB, a
-// Windows branch through the keyboard-state calls; elsewhere nothing happens.
+// The keyboard's Caps Lock, behind one small interface: X11 through XKB;
+// elsewhere nothing happens.
 class Keyboard
 {
 public:

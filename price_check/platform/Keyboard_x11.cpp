@@ -10,17 +10,19 @@ namespace tervalin::platform {
 
 namespace {
 
+// Null under any platform but X11 (Xwayland included): Qt may still hand out
+// an X11 interface whose display is null.
 Display* display()
 {
-    // Under other platforms Qt may still hand out an X11 interface whose
-    // display is null.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->display() : nullptr;
 }
 
 } // namespace
 
-bool x11CapsLockOn()
+bool nativeCapsLockOn()
 {
     Display* dpy = display();
     if (!dpy)
@@ -36,7 +38,7 @@ bool x11CapsLockOn()
     return locked && !held;
 }
 
-void x11SwitchCapsLockOn()
+void nativeSwitchCapsLockOn()
 {
     if (Display* dpy = display()) {
         XkbLockModifiers(dpy, XkbUseCoreKbd, LockMask, LockMask);
@@ -44,7 +46,7 @@ void x11SwitchCapsLockOn()
     }
 }
 
-void x11SwitchCapsLockOff()
+void nativeSwitchCapsLockOff()
 {
     if (Display* dpy = display()) {
         XkbLockModifiers(dpy, XkbUseCoreKbd, LockMask, 0);

@@ -6,9 +6,9 @@
 
 namespace tervalin::platform {
 
-#ifdef TERVALIN_HAVE_CUPS
-std::unique_ptr<PrintSystem> makeCupsPrintSystem();
-#endif
+// The system's own, chosen by the build: PrintSystem_cups.cpp, or
+// PrintSystem_null.cpp (none) where the program is built without CUPS.
+std::unique_ptr<PrintSystem> makeNativePrintSystem();
 
 namespace {
 
@@ -16,12 +16,7 @@ namespace {
 class NativePrintSystem : public PrintSystem
 {
 public:
-    NativePrintSystem()
-    {
-#ifdef TERVALIN_HAVE_CUPS
-        m_impl = makeCupsPrintSystem();
-#endif
-    }
+    NativePrintSystem() : m_impl(makeNativePrintSystem()) {}
     void jobStarting(const QString& printer) override
     {
         if (m_impl)

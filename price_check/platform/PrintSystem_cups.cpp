@@ -102,7 +102,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<PrintSystem> makeCupsPrintSystem()
+std::unique_ptr<PrintSystem> makeNativePrintSystem()
 {
     return std::make_unique<CupsPrintSystem>();
 }

@@ -1,5 +1,7 @@
 #include "ReportFile.h"
 
+#include "core/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -7,11 +9,6 @@
 #include <QtEndian>
 
 #include <cerrno>
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include <array>
 #include <cmath>
@@ -357,33 +354,11 @@ PreparedReport loadReport(const QString& path)
     auto fail = [&full](const QString& reason) {
         return ReportFileError(QStringLiteral("%1: açılamadı: %2").arg(full, reason));
     };
+    // A FIFO or a device would block the program in open() or read().
     QFile file;
-#ifdef Q_OS_UNIX
-    // Opened without waiting and checked on the opened file itself: a FIFO or
-    // a device would otherwise block the program in open() or read().
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw fail(reasonOf(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const bool folder = S_ISDIR(st.st_mode);
-        ::close(fd);
-        throw fail(folder ? reasonOf(EISDIR) : QStringLiteral("normal bir dosya değil (aygıt ya da boru)"));
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw fail(reasonOf(EIO));
-    }
-#else
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        throw fail(info.isDir() ? reasonOf(EISDIR) : QStringLiteral("normal bir dosya değil"));
-    file.setFileName(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly))
-        throw fail(reasonOf(errno ? errno : EIO));
-#endif
+    if (const int error = openRegularFile(file, path))
+        throw fail(error == kNotRegularFile ? QStringLiteral("normal bir dosya değil (aygıt ya da boru)")
+                                            : reasonOf(error));
     if (file.size() > kMaxReportFileSize)
         throw fail(QStringLiteral("dosya çok büyük"));
     const QByteArray bytes = file.read(kMaxReportFileSize + 1);
