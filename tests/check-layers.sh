@@ -9,23 +9,23 @@ set -euo pipefail
 root=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 cd "$root"
 
-# The layer of a file, by its path.
+# The layer of a file, by its path, into $layer.
 layer_of() {
   case $1 in
-    common/Keyring.*) echo keyring ;;
-    common/ShellOpen.* | common/QtTurkish.*) echo shell ;;
-    common/DesktopSession*) echo session ;;
-    common/*) echo base ;;
-    price_check/core/*) echo core ;;
-    price_check/report/*) echo report ;;
-    price_check/db/*) echo db ;;
-    price_check/platform/*) echo platform ;;
-    price_check/*) echo windows ;;
-    disc_launcher/core/*) echo launcher-core ;;
-    disc_launcher/platform/*) echo launcher-platform ;;
-    disc_launcher/*) echo launcher-windows ;;
-    disc_setup/*) echo setup ;;
-    *) echo unknown ;;
+    common/Keyring.*) layer=keyring ;;
+    common/ShellOpen.* | common/QtTurkish.*) layer=shell ;;
+    common/DesktopSession*) layer=session ;;
+    common/*) layer=base ;;
+    price_check/core/*) layer=core ;;
+    price_check/report/*) layer=report ;;
+    price_check/db/*) layer=db ;;
+    price_check/platform/*) layer=platform ;;
+    price_check/*) layer=windows ;;
+    disc_launcher/core/*) layer=launcher-core ;;
+    disc_launcher/platform/*) layer=launcher-platform ;;
+    disc_launcher/*) layer=launcher-windows ;;
+    disc_setup/*) layer=setup ;;
+    *) layer=unknown ;;
   esac
 }
 
@@ -47,25 +47,29 @@ declare -A allowed=(
 )
 
 failures=0
-while IFS= read -r file; do
-  from=$(layer_of "$file")
-  program=${file%%/*}
-  while IFS= read -r included; do
-    target=""
-    for candidate in "$(dirname "$file")/$included" "$program/$included" "common/$included"; do
-      if [[ -f $candidate ]]; then
-        target=$(realpath --relative-to="$root" "$candidate")
-        break
-      fi
-    done
-    [[ -n $target ]] || continue # generated (moc) or a system header
-    to=$(layer_of "$target")
-    if [[ " ${allowed[$from]} " != *" $to "* ]]; then
-      echo "$file ($from) includes $target ($to)"
-      failures=$((failures + 1))
+while IFS= read -r line; do
+  file=${line%%:*}
+  included=${line#*:}
+  included=${included#*\"}
+  included=${included%%\"*}
+  layer_of "$file"
+  from=$layer
+  target=""
+  for candidate in "${file%/*}/$included" "${file%%/*}/$included" "common/$included"; do
+    if [[ -f $candidate ]]; then
+      target=$candidate
+      break
     fi
-  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done < <(find common price_check disc_launcher disc_setup -name '*.h' -o -name '*.cpp' | sort)
+  done
+  [[ -n $target ]] || continue # generated (moc) or a system header
+  layer_of "$target"
+  to=$layer
+  if [[ " ${allowed[$from]} " != *" $to "* ]]; then
+    echo "$file ($from) includes $target ($to)"
+    failures=$((failures + 1))
+  fi
+done < <(find common price_check disc_launcher disc_setup \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
+         xargs -0 grep -H -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"')
 
 if ((failures)); then
   echo "$failures include(s) against the layers' direction"
