@@ -116,14 +116,4 @@ void show(const Message& message)
 
 } // namespace dialogs
 
-QFont windowFont(int pixelSize, bool bold)
-{
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    f.setStyleHint(QFont::SansSerif);
-    return f;
-}
-
 } // namespace tervalin

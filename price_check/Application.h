@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowFont.h"
+
 #include <QApplication>
 
 #include <exception>
@@ -67,8 +69,6 @@ void setHook(std::function<void(const Message&)> hook);
 
 } // namespace dialogs
 
-// The program's usual fonts: "MS Sans Serif" where it exists, otherwise a sans
-// with Arial's metrics at the same pixel size, so captions fit as designed.
-QFont windowFont(int pixelSize = 11, bool bold = false);
+using sarkova::windowFont;
 
 } // namespace tervalin

@@ -477,7 +477,6 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event)
     }
     // Arrows, PgUp and PgDn scroll the pages. The view hands back keys it does
     // not use; those stop here.
-    static bool forwarding = false;
     switch (event->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -485,10 +484,10 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Right:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-        if (!forwarding) {
-            forwarding = true;
+        if (!m_forwardingToView) {
+            m_forwardingToView = true;
             QApplication::sendEvent(m_view, event);
-            forwarding = false;
+            m_forwardingToView = false;
             return;
         }
         break;
@@ -661,6 +660,9 @@ bool ProgressWindow::update(int page)
         return false;
     if (!isVisible())
         show();
+    // Pages are made on the window thread, between calls here: the window
+    // paints the new number and a click on "Vazgeç" is taken now, or the
+    // cancel button would only work once every page was made.
     QApplication::processEvents();
     return !m_cancelled;
 }

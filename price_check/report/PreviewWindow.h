@@ -134,6 +134,9 @@ private:
     QString m_needle;
     int m_hitPage = -1, m_hitText = 0, m_hitStart = 0, m_hitLength = 0;
     PageView* m_view = nullptr;
+    // A scroll key sent on to the view and not used there comes back to this
+    // window as the view's parent: it then goes to the dialog, not round again.
+    bool m_forwardingToView = false;
     QToolBar* m_toolBar = nullptr;
     QToolButton* m_zoomButton = nullptr;
     QMenu* m_zoomMenu = nullptr;
