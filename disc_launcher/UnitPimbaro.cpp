@@ -1,5 +1,6 @@
 #include "UnitPimbaro.h"
 
+#include "Service.h"
 #include "ShellOpen.h"
 #include "WindowFont.h"
 #include "core/Config.h"
@@ -28,25 +29,19 @@ namespace pimbaro {
 
 namespace dialogs {
 namespace {
-std::function<void(const QString&, const QString&)>& hook()
+class ScreenBoxes : public ErrorBoxes
 {
-    static std::function<void(const QString&, const QString&)> h;
-    return h;
-}
+public:
+    void error(const QString& caption, const QString& text) override
+    {
+        QMessageBox::critical(nullptr, caption, text);
+    }
+};
 } // namespace
-
-void setHook(std::function<void(const QString&, const QString&)> h)
-{
-    hook() = std::move(h);
-}
 
 void error(const QString& text)
 {
-    if (hook()) {
-        hook()(config::programTitle(), text);
-        return;
-    }
-    QMessageBox::critical(nullptr, config::programTitle(), text);
+    sarkova::Service<ErrorBoxes, ScreenBoxes>::get().error(config::programTitle(), text);
 }
 } // namespace dialogs
 

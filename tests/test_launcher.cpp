@@ -4,6 +4,7 @@
 // link (a recording shell, and the real one with xdg-open stand-ins) and the
 // banner.
 
+#include "Service.h"
 #include "ShellOpen.h"
 #include "UnitPimbaro.h"
 #include "core/Config.h"
@@ -163,9 +164,22 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_base;
     QString m_disc;
+    // The launcher's error boxes, recorded as "caption|text".
+    struct ErrorRecorder : dialogs::ErrorBoxes
+    {
+        QStringList errors;
+        void error(const QString& caption, const QString& text) override { errors << caption + u'|' + text; }
+    };
+
     RecordingSound m_sound;
     RecordingShell m_shell;
-    QStringList m_errors;
+    ErrorRecorder m_errorBoxes;
+    QStringList& m_errors = m_errorBoxes.errors;
+    // Each test starts with the recorders in place; one that needs the
+    // system's own service ends its guard.
+    std::optional<sarkova::StandIn<platform::SoundOutput>> m_soundInPlace;
+    std::optional<sarkova::StandIn<sarkova::platform::Shell>> m_shellInPlace;
+    std::optional<sarkova::StandIn<dialogs::ErrorBoxes>> m_errorsInPlace;
 };
 
 void TestLauncher::init()
@@ -173,9 +187,9 @@ void TestLauncher::init()
     m_sound = RecordingSound();
     m_shell = RecordingShell();
     m_errors.clear();
-    platform::setSoundOutput(&m_sound);
-    sarkova::platform::setShell(&m_shell);
-    dialogs::setHook([this](const QString& caption, const QString& text) { m_errors << caption + u'|' + text; });
+    m_soundInPlace.emplace(m_sound);
+    m_shellInPlace.emplace(m_shell);
+    m_errorsInPlace.emplace(m_errorBoxes);
     m_base = std::make_unique<QTemporaryDir>();
     m_disc = m_base->filePath(QStringLiteral("Kurulum Diski 1"));
     QDir().mkpath(m_disc + QStringLiteral("/IbWin32Setup"));
@@ -194,9 +208,9 @@ void TestLauncher::init()
 
 void TestLauncher::cleanup()
 {
-    platform::setSoundOutput(nullptr);
-    sarkova::platform::setShell(nullptr);
-    dialogs::setHook({});
+    m_soundInPlace.reset();
+    m_shellInPlace.reset();
+    m_errorsInPlace.reset();
     m_base.reset();
 }
 
@@ -412,7 +426,7 @@ void TestLauncher::noSoundOutputStaysSilent()
 
 void TestLauncher::malformedSoundNeverPlays()
 {
-    platform::setSoundOutput(nullptr);
+    m_soundInPlace.reset();
     QByteArray bad = validWave();
     bad.replace(40, 4, QByteArray("\xff\xff\xff\x7f", 4)); // data chunk far past the end
     QVERIFY(!platform::soundOutput().play(bad));
@@ -452,7 +466,7 @@ void TestLauncher::openerExitStatusIsTheAnswer()
 {
     QFETCH(int, exitStatus);
     QFETCH(bool, opened);
-    sarkova::platform::setShell(nullptr);
+    m_shellInPlace.reset();
     // A stand-in xdg-open that records its argument and ends only when told,
     // with the given status.
     const QString bin = m_base->filePath(QStringLiteral("bin"));
@@ -484,7 +498,7 @@ void TestLauncher::openerExitStatusIsTheAnswer()
 
 void TestLauncher::failingOpenerSwitchesTheLinkOff()
 {
-    sarkova::platform::setShell(nullptr);
+    m_shellInPlace.reset();
     const QString bin = m_base->filePath(QStringLiteral("bin"));
     QDir().mkpath(bin);
     const QString log = m_base->filePath(QStringLiteral("opener.log"));
