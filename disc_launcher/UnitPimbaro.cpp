@@ -1,6 +1,8 @@
 #include "UnitPimbaro.h"
 
+#include "Service.h"
 #include "ShellOpen.h"
+#include "WindowFont.h"
 #include "core/Config.h"
 #include "platform/Platform.h"
 
@@ -27,39 +29,23 @@ namespace pimbaro {
 
 namespace dialogs {
 namespace {
-std::function<void(const QString&, const QString&)>& hook()
+class ScreenBoxes : public ErrorBoxes
 {
-    static std::function<void(const QString&, const QString&)> h;
-    return h;
-}
+public:
+    void error(const QString& caption, const QString& text) override
+    {
+        QMessageBox::critical(nullptr, caption, text);
+    }
+};
 } // namespace
-
-void setHook(std::function<void(const QString&, const QString&)> h)
-{
-    hook() = std::move(h);
-}
 
 void error(const QString& text)
 {
-    if (hook()) {
-        hook()(config::programTitle(), text);
-        return;
-    }
-    QMessageBox::critical(nullptr, config::programTitle(), text);
+    sarkova::Service<ErrorBoxes, ScreenBoxes>::get().error(config::programTitle(), text);
 }
 } // namespace dialogs
 
 namespace {
-
-QFont sansFont(int pixelSize, bool bold, bool underline = false)
-{
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    f.setUnderline(underline);
-    return f;
-}
 
 QByteArray resource(const QString& path)
 {
@@ -161,7 +147,7 @@ void DockLabel::mouseReleaseEvent(QMouseEvent* event)
 ScrollText::ScrollText(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFont(sansFont(16, true, true));
+    setFont(sarkova::windowFont(16, true, true));
     m_timer = new QTimer(this);
     m_timer->setInterval(350);
     connect(m_timer, &QTimer::timeout, this, &ScrollText::tick);
@@ -245,7 +231,7 @@ TFormPimbaro::TFormPimbaro(const QString& executablePath, QWidget* parent)
     setWindowTitle(config::windowText());
     setWindowIcon(QIcon(QStringLiteral(":/pimbaro/pimbaro.ico")));
     setFixedSize(563, 258);
-    setFont(sansFont(11, false));
+    setFont(sarkova::windowFont(11, false));
     QPalette silver = palette();
     silver.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(silver);
@@ -293,7 +279,7 @@ TFormPimbaro::TFormPimbaro(const QString& executablePath, QWidget* parent)
     auto caption = [this](const QString& text, int top) {
         auto* l = new DockLabel(text, Panel1);
         l->setGeometry(22, top, 265, 22);
-        l->setFont(sansFont(13, true));
+        l->setFont(sarkova::windowFont(13, true));
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         l->setCursor(Qt::PointingHandCursor);
         return l;

@@ -13,10 +13,16 @@ class QTimer;
 
 namespace pimbaro {
 
-// Message boxes of the launcher go through here, so tests can record them.
+// Message boxes of the launcher go through here, so tests can record them
+// (sarkova::StandIn<dialogs::ErrorBoxes>).
 namespace dialogs {
+class ErrorBoxes
+{
+public:
+    virtual ~ErrorBoxes() = default;
+    virtual void error(const QString& caption, const QString& text) = 0;
+};
 void error(const QString& text);
-void setHook(std::function<void(const QString& caption, const QString& text)> hook);
 } // namespace dialogs
 
 // The hover sound held in memory: the built-in one, a file's, or none.

@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "Service.h"
+
 #include "core/Errors.h"
 
 #include "QtTurkish.h"
@@ -74,17 +76,22 @@ void TApplication::handleException(std::exception_ptr error)
 
 namespace dialogs {
 namespace {
-std::function<void(const Message&)>& hook()
-{
-    static std::function<void(const Message&)> h;
-    return h;
-}
-} // namespace
 
-void setHook(std::function<void(const Message&)> h)
+class ScreenBoxes : public MessageBoxes
 {
-    hook() = std::move(h);
-}
+public:
+    void show(const Message& message) override
+    {
+        // Parented to its window: on a Wayland desktop the compositor alone
+        // places a box, and only a box with a parent goes over its window.
+        QMessageBox box(message.icon == Icon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon, message.title,
+                        message.text, QMessageBox::Ok, parentWindow());
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    }
+};
+
+} // namespace
 
 QWidget* parentWindow()
 {
@@ -102,28 +109,9 @@ QWidget* parentWindow()
 
 void show(const Message& message)
 {
-    if (hook()) {
-        hook()(message);
-        return;
-    }
-    // Parented to its window: on a Wayland desktop the compositor alone
-    // places a box, and only a box with a parent goes over its window.
-    QMessageBox box(message.icon == Icon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon, message.title,
-                    message.text, QMessageBox::Ok, parentWindow());
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    sarkova::Service<MessageBoxes, ScreenBoxes>::get().show(message);
 }
 
 } // namespace dialogs
-
-QFont windowFont(int pixelSize, bool bold)
-{
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    f.setStyleHint(QFont::SansSerif);
-    return f;
-}
 
 } // namespace tervalin

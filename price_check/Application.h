@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowFont.h"
+
 #include <QApplication>
 
 #include <exception>
@@ -58,17 +60,22 @@ struct Message
     QString text;
 };
 
+// Where the boxes go: the screen, or a test's recorder put in its place
+// (sarkova::StandIn<dialogs::MessageBoxes>).
+class MessageBoxes
+{
+public:
+    virtual ~MessageBoxes() = default;
+    virtual void show(const Message& message) = 0;
+};
+
 void show(const Message& message);
 // The window a box is shown over: the modal window, else the active one, else
 // the program's visible window.
 QWidget* parentWindow();
-// Tests install a recorder; an empty function restores the real boxes.
-void setHook(std::function<void(const Message&)> hook);
 
 } // namespace dialogs
 
-// The program's usual fonts: "MS Sans Serif" where it exists, otherwise a sans
-// with Arial's metrics at the same pixel size, so captions fit as designed.
-QFont windowFont(int pixelSize = 11, bool bold = false);
+using sarkova::windowFont;
 
 } // namespace tervalin

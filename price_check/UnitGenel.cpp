@@ -95,6 +95,11 @@ bool CanCloseWithEsc(const QWidget* window)
 
 void ForceCapsLock()
 {
+    // Key events still queued are handled first, so the state read below
+    // follows every key already typed. Handlers run inside this call, this
+    // one among them when a queued key is Caps Lock, and the key it sends
+    // comes back and runs it once more; it keeps no state between those
+    // runs, and they stop as soon as Caps Lock reads as on.
     QApplication::processEvents();
     platform::Keyboard& keyboard = platform::keyboard();
     if (!keyboard.capsLockOn())

@@ -9,6 +9,7 @@
 #include "core/Statements.h"
 #include "db/Query.h"
 #include "platform/Keyboard.h"
+#include "report/ReportDefinition.h"
 #include "widgets/DataGrid.h"
 #include "widgets/Glyphs.h"
 #include "widgets/LookupCombo.h"
@@ -796,8 +797,9 @@ void TFrmMenu::LoadEquivalents(int code)
 
 void TFrmMenu::DAOGrid1GetCellParams(int row, int, QColor& AFont)
 {
-    const int col = QLOAD->fieldIndex(QStringLiteral("FARKFIYAT"));
-    AFont = formats::rowColour(col < 0 ? 0.0 : QLOAD->asDouble(row, col));
+    static const report::RowColourRule rule = report::equivalentsRowColour();
+    const int col = QLOAD->fieldIndex(rule.field);
+    AFont = QColor::fromRgb(rule.colourFor(col < 0 ? 0.0 : QLOAD->asDouble(row, col)));
 }
 
 } // namespace tervalin

@@ -39,14 +39,4 @@ std::unique_ptr<TFrmMenu> openMainWindow(const db::ConnectionSettings& settings)
     return window;
 }
 
-MessageRecorder::MessageRecorder()
-{
-    dialogs::setHook([this](const dialogs::Message& m) { messages.push_back(m); });
-}
-
-MessageRecorder::~MessageRecorder()
-{
-    dialogs::setHook({});
-}
-
 } // namespace tervalin::test

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Application.h"
+#include "Service.h"
 #include "db/Connection.h"
+#include "report/PreviewWindow.h"
 
 #include <QObject>
 #include <QString>
@@ -35,14 +37,30 @@ private:
     QString m_path;
 };
 
-// Records the message boxes instead of showing them.
-class MessageRecorder
+// Records the message boxes instead of showing them, for its lifetime.
+class MessageRecorder : public dialogs::MessageBoxes
 {
 public:
-    MessageRecorder();
-    ~MessageRecorder();
     std::vector<dialogs::Message> messages;
     void clear() { messages.clear(); }
+    void show(const dialogs::Message& message) override { messages.push_back(message); }
+
+private:
+    sarkova::StandIn<dialogs::MessageBoxes> m_inPlace{*this};
+};
+
+// Answers the preview's file and find questions instead of its dialogs, for
+// its lifetime; the page setup stays the real dialog.
+class PreviewAnswers : public report::PreviewPrompts
+{
+public:
+    QString nextFile;                  // empty: cancelled
+    std::optional<QString> nextFind;   // nothing: cancelled
+    QString fileName(QWidget*, FileUse) override { return nextFile; }
+    std::optional<QString> findText(QWidget*) override { return nextFind; }
+
+private:
+    sarkova::StandIn<report::PreviewPrompts> m_inPlace{*this};
 };
 
 // A part of one of Qt's own dialogs, found by the name Qt gives it inside, for

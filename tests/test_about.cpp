@@ -1,6 +1,7 @@
 // The about window on the offscreen platform, with a recording stand-in for
 // the system shell.
 
+#include "Service.h"
 #include "ShellOpen.h"
 #include "TestSupport.h"
 #include "UnitAbout.h"
@@ -56,6 +57,7 @@ private slots:
 
 private:
     RecordingShell m_shell;
+    sarkova::StandIn<sarkova::platform::Shell> m_shellInPlace{m_shell};
     test::MessageRecorder m_messages;
     std::unique_ptr<TFrmMenu> m_window;
 };
@@ -63,7 +65,6 @@ private:
 void TestAbout::init()
 {
     m_shell.calls.clear();
-    sarkova::platform::setShell(&m_shell);
     db::ConnectionSettings nowhere;
     nowhere.databaseName = QStringLiteral("/nonexistent/price.fdb");
     m_window = test::openMainWindow(nowhere);
@@ -73,7 +74,6 @@ void TestAbout::cleanup()
 {
     m_window.reset();
     FrmMenu = nullptr;
-    sarkova::platform::setShell(nullptr);
 }
 
 void TestAbout::textsAndGeometry()

@@ -65,6 +65,22 @@ std::unique_ptr<TFrmMenu> openWithoutDatabase()
     return test::openMainWindow(nowhere);
 }
 
+// Xlib's event names are macros.
+#undef KeyRelease
+
+// Counts the Caps Lock key's releases that reach the program.
+struct CapsLockReleases : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_CapsLock &&
+            !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            ++count;
+        return false;
+    }
+};
+
 class TestCapsLock : public QObject
 {
     Q_OBJECT
@@ -89,6 +105,8 @@ void TestCapsLock::heldOnWithTheRealServer()
     // Switched off from outside: it stays off until the window is activated
     // from another window of the program.
     outside.setCapsLock(false);
+    QTRY_VERIFY(!outside.capsLock());
+    // Nothing in the program switches it on while the window just stays active.
     QTest::qWait(100);
     QVERIFY(!outside.capsLock());
     {
@@ -101,9 +119,12 @@ void TestCapsLock::heldOnWithTheRealServer()
     QTRY_VERIFY(window->isActiveWindow());
     QTRY_VERIFY(outside.capsLock());
 
-    // Pressed in the window: switched straight back on.
+    // Pressed in the window: switched straight back on once the key is up.
+    CapsLockReleases releases;
+    qApp->installEventFilter(&releases);
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Caps_Lock")});
-    QTest::qWait(300);
+    QTRY_VERIFY(releases.count > 0);
+    qApp->removeEventFilter(&releases);
     QTRY_VERIFY(outside.capsLock());
     window.reset();
     FrmMenu = nullptr;

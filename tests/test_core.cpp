@@ -6,6 +6,7 @@
 #include "core/KeyRules.h"
 #include "core/ScanBurst.h"
 #include "core/TurkishText.h"
+#include "report/ReportDefinition.h"
 
 #include <QtTest>
 
@@ -149,18 +150,21 @@ void TestCore::dates()
 void TestCore::rowColours_data()
 {
     QTest::addColumn<double>("difference");
-    QTest::addColumn<QColor>("colour");
-    QTest::newRow("zero is blue") << 0.0 << QColor(0, 0, 255);
-    QTest::newRow("one kuruş is red") << 0.01 << QColor(255, 0, 0);
-    QTest::newRow("negative is blue") << -9.65 << QColor(0, 0, 255);
-    QTest::newRow("large is red") << 42.07 << QColor(255, 0, 0);
+    QTest::addColumn<QRgb>("colour");
+    QTest::newRow("zero is blue") << 0.0 << qRgb(0, 0, 255);
+    QTest::newRow("one kuruş is red") << 0.01 << qRgb(255, 0, 0);
+    QTest::newRow("negative is blue") << -9.65 << qRgb(0, 0, 255);
+    QTest::newRow("large is red") << 42.07 << qRgb(255, 0, 0);
 }
 
+// The grid and the printed list colour their rows by this one rule.
 void TestCore::rowColours()
 {
     QFETCH(double, difference);
-    QFETCH(QColor, colour);
-    QCOMPARE(formats::rowColour(difference), colour);
+    QFETCH(QRgb, colour);
+    const report::RowColourRule rule = report::equivalentsRowColour();
+    QCOMPARE(rule.field, QStringLiteral("FARKFIYAT"));
+    QCOMPARE(rule.colourFor(difference), colour);
 }
 
 void TestCore::barcodeSync_data()

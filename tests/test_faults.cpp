@@ -149,6 +149,14 @@ struct Box
     qint64 at;
 };
 
+// Records each box with the time it came, on the test's clock.
+struct TimedBoxes : dialogs::MessageBoxes
+{
+    std::vector<Box> boxes;
+    QElapsedTimer clock;
+    void show(const dialogs::Message& message) override { boxes.push_back({message, clock.elapsed()}); }
+};
+
 } // namespace
 
 class TestFaults : public QObject
@@ -194,8 +202,10 @@ private:
     QString m_database;
     std::unique_ptr<LinkRelay> m_relay;
     std::unique_ptr<TFrmMenu> m_window;
-    std::vector<Box> m_boxes;
-    QElapsedTimer m_clock;
+    TimedBoxes m_recorder;
+    sarkova::StandIn<dialogs::MessageBoxes> m_recorderInPlace{m_recorder};
+    std::vector<Box>& m_boxes = m_recorder.boxes;
+    QElapsedTimer& m_clock = m_recorder.clock;
     std::unique_ptr<QTemporaryDir> m_home;
 };
 
@@ -232,14 +242,12 @@ void TestFaults::init()
 {
     m_boxes.clear();
     m_clock.start();
-    dialogs::setHook([this](const dialogs::Message& m) { m_boxes.push_back({m, m_clock.elapsed()}); });
 }
 
 void TestFaults::cleanup()
 {
     m_window.reset();
     FrmMenu = nullptr;
-    dialogs::setHook({});
     pauseServer(false);
     m_relay->setMode(LinkRelay::Mode::Pass);
     m_relay->cutAll();

@@ -61,6 +61,7 @@ private:
     void chooseProductWithRows(int rowsAtLeast);
 
     RecordingKeyboard m_keyboard;
+    sarkova::StandIn<platform::Keyboard> m_keyboardInPlace{m_keyboard};
     std::unique_ptr<test::DatabaseCopy> m_db;
     std::unique_ptr<test::MessageRecorder> m_messages;
     std::unique_ptr<TFrmMenu> m_window;
@@ -69,7 +70,6 @@ private:
 void TestKeyboard::init()
 {
     m_keyboard = RecordingKeyboard();
-    platform::setKeyboard(&m_keyboard);
     m_db = std::make_unique<test::DatabaseCopy>();
     m_messages = std::make_unique<test::MessageRecorder>();
     m_window = test::openMainWindow(m_db->settings());
@@ -82,7 +82,6 @@ void TestKeyboard::cleanup()
     FrmMenu = nullptr;
     m_messages.reset();
     m_db.reset();
-    platform::setKeyboard(nullptr);
 }
 
 void TestKeyboard::chooseProductWithRows(int rowsAtLeast)
@@ -213,7 +212,8 @@ void TestKeyboard::capsLockForcedOnActivationFromOwnWindows()
     QMessageBox::information(m_window.get(), QStringLiteral("x"), QStringLiteral("y"));
     w().activateWindow(); // the window manager's part on a desktop
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QTest::qWait(20);
+    // The window's activation change, where the switch would happen, is in.
+    QTRY_VERIFY(w().isActiveWindow());
     QCOMPARE(m_keyboard.switchedOn, 1);
 
     // Another window of the program does.
@@ -221,7 +221,7 @@ void TestKeyboard::capsLockForcedOnActivationFromOwnWindows()
     other.show();
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
-    QTest::qWait(20);
+    QTRY_VERIFY(other.isActiveWindow() && !w().isActiveWindow());
     other.close();
     w().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));

@@ -1,9 +1,10 @@
 // The launcher's window on the offscreen platform: real stand-in setup
 // programs started from disc folders with awkward names, the hover sound
 // through a recording stand-in, ENTER.WAV files that fail to read, the web
-// link (a recording shell, and the real one with xdg-open stand-ins) and the
+// link (a recording shell, and the real one with Debian's xdg-open and private XDG folders) and the
 // banner.
 
+#include "Service.h"
 #include "ShellOpen.h"
 #include "UnitPimbaro.h"
 #include "core/Config.h"
@@ -17,6 +18,8 @@
 #include <QtTest>
 
 #include <optional>
+#include <tuple>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -163,9 +166,22 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_base;
     QString m_disc;
+    // The launcher's error boxes, recorded as "caption|text".
+    struct ErrorRecorder : dialogs::ErrorBoxes
+    {
+        QStringList errors;
+        void error(const QString& caption, const QString& text) override { errors << caption + u'|' + text; }
+    };
+
     RecordingSound m_sound;
     RecordingShell m_shell;
-    QStringList m_errors;
+    ErrorRecorder m_errorBoxes;
+    QStringList& m_errors = m_errorBoxes.errors;
+    // Each test starts with the recorders in place; one that needs the
+    // system's own service ends its guard.
+    std::optional<sarkova::StandIn<platform::SoundOutput>> m_soundInPlace;
+    std::optional<sarkova::StandIn<sarkova::platform::Shell>> m_shellInPlace;
+    std::optional<sarkova::StandIn<dialogs::ErrorBoxes>> m_errorsInPlace;
 };
 
 void TestLauncher::init()
@@ -173,9 +189,9 @@ void TestLauncher::init()
     m_sound = RecordingSound();
     m_shell = RecordingShell();
     m_errors.clear();
-    platform::setSoundOutput(&m_sound);
-    sarkova::platform::setShell(&m_shell);
-    dialogs::setHook([this](const QString& caption, const QString& text) { m_errors << caption + u'|' + text; });
+    m_soundInPlace.emplace(m_sound);
+    m_shellInPlace.emplace(m_shell);
+    m_errorsInPlace.emplace(m_errorBoxes);
     m_base = std::make_unique<QTemporaryDir>();
     m_disc = m_base->filePath(QStringLiteral("Kurulum Diski 1"));
     QDir().mkpath(m_disc + QStringLiteral("/IbWin32Setup"));
@@ -194,9 +210,9 @@ void TestLauncher::init()
 
 void TestLauncher::cleanup()
 {
-    platform::setSoundOutput(nullptr);
-    sarkova::platform::setShell(nullptr);
-    dialogs::setHook({});
+    m_soundInPlace.reset();
+    m_shellInPlace.reset();
+    m_errorsInPlace.reset();
     m_base.reset();
 }
 
@@ -412,7 +428,7 @@ void TestLauncher::noSoundOutputStaysSilent()
 
 void TestLauncher::malformedSoundNeverPlays()
 {
-    platform::setSoundOutput(nullptr);
+    m_soundInPlace.reset();
     QByteArray bad = validWave();
     bad.replace(40, 4, QByteArray("\xff\xff\xff\x7f", 4)); // data chunk far past the end
     QVERIFY(!platform::soundOutput().play(bad));
@@ -439,66 +455,104 @@ void TestLauncher::failedWebOpenSwitchesTheLinkOff()
     QVERIFY(again->www->isEnabled());
 }
 
+// The desktop's real xdg-open, on a desktop that names no desktop environment
+// and has no web browser to fall back on, with private XDG folders: `browser`
+// (a shell script's body) is registered as the web browser unless empty.
+// Sets the environment for the opener, to be put back by the guard returned.
+struct OpenerDesktop
+{
+    OpenerDesktop(const QString& base, const QString& browser, bool withOpener)
+    {
+        for (const char* name : {"PATH", "DISPLAY", "BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                                 "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
+            saved.emplace_back(name, qEnvironmentVariableIsSet(name), qgetenv(name));
+        for (const char* name : {"data/applications", "config", "data-dirs", "config-dirs", "bin"})
+            QDir(base).mkpath(QLatin1String(name));
+        if (!browser.isEmpty()) {
+            const QString program = base + QStringLiteral("/browser");
+            writeFile(program, ("#!/bin/sh\n" + browser + "\n").toUtf8(), 0755);
+            writeFile(base + QStringLiteral("/data/applications/sarkova-test-browser.desktop"),
+                      QStringLiteral("[Desktop Entry]\nType=Application\nName=Tarayıcı\nExec=%1 %u\n"
+                                     "MimeType=x-scheme-handler/http;\n")
+                          .arg(program)
+                          .toUtf8());
+            writeFile(base + QStringLiteral("/config/mimeapps.list"),
+                      "[Default Applications]\nx-scheme-handler/http=sarkova-test-browser.desktop\n");
+        }
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        qunsetenv("DESKTOP_SESSION");
+        // xdg-open looks for a browser only on a display; nothing connects to it.
+        qputenv("DISPLAY", ":99");
+        qputenv("BROWSER", "sarkova-no-web-browser");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(base + QStringLiteral("/data")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/config")));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(base + QStringLiteral("/data-dirs")));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(base + QStringLiteral("/config-dirs")));
+        if (!withOpener) // a system without xdg-utils
+            qputenv("PATH", QFile::encodeName(base + QStringLiteral("/bin")));
+    }
+    ~OpenerDesktop()
+    {
+        for (const auto& [name, set, value] : saved)
+            set ? qputenv(name, value) : qunsetenv(name);
+    }
+    std::vector<std::tuple<const char*, bool, QByteArray>> saved;
+};
+
 void TestLauncher::openerExitStatusIsTheAnswer_data()
 {
-    QTest::addColumn<int>("exitStatus"); // -1: no opener installed
+    QTest::addColumn<QString>("browser"); // empty: none registered
+    QTest::addColumn<bool>("withOpener");
     QTest::addColumn<bool>("opened");
-    QTest::newRow("xdg-open exits 0: opened") << 0 << true;
-    QTest::newRow("xdg-open exits 3, no method available: not opened") << 3 << false;
-    QTest::newRow("no xdg-open at all: not opened") << -1 << false;
+    QTest::newRow("the browser takes the address: opened") << "exit 0" << true << true;
+    QTest::newRow("the browser fails: not opened") << "exit 3" << true << false;
+    QTest::newRow("no browser, xdg-open finds no method: not opened") << "" << true << false;
+    QTest::newRow("no xdg-open at all: not opened") << "" << false << false;
 }
 
 void TestLauncher::openerExitStatusIsTheAnswer()
 {
-    QFETCH(int, exitStatus);
+    QFETCH(QString, browser);
+    QFETCH(bool, withOpener);
     QFETCH(bool, opened);
-    sarkova::platform::setShell(nullptr);
-    // A stand-in xdg-open that records its argument and ends only when told,
-    // with the given status.
-    const QString bin = m_base->filePath(QStringLiteral("bin"));
-    QDir().mkpath(bin);
-    const QString log = m_base->filePath(QStringLiteral("opener.log"));
+    m_shellInPlace.reset();
+    const QString log = m_base->filePath(QStringLiteral("browser.log"));
     const QString go = m_base->filePath(QStringLiteral("go"));
-    if (exitStatus >= 0) {
-        const QString script = QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\nwhile [ ! -e '%2' ]; do sleep 0.02; done\nexit %3\n")
-                                   .arg(log, go)
-                                   .arg(exitStatus);
-        QVERIFY(writeFile(bin + QStringLiteral("/xdg-open"), script.toUtf8(), 0755));
-    }
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.toUtf8());
+    // The browser records its argument and ends only when told.
+    const QString body = browser.isEmpty()
+                             ? QString()
+                             : QStringLiteral("printf '%s\\n' \"$*\" >> '%1'\nwhile [ ! -e '%2' ]; do sleep 0.02; done\n%3")
+                                   .arg(log, go, browser);
     std::optional<bool> answer;
-    sarkova::platform::shell().openAndReport(nullptr, QString(), QStringLiteral(" www.sarkova.example "),
-                                             sarkova::platform::Shell::Show::Normal,
-                                             [&](bool o) { answer = o; });
-    qputenv("PATH", path);
-    if (exitStatus >= 0) {
-        // The opener runs, and the caller has its control back before it ends.
+    {
+        OpenerDesktop desktop(m_base->path(), body, withOpener);
+        sarkova::platform::shell().openAndReport(nullptr, QString(), QStringLiteral(" www.sarkova.example "),
+                                                 sarkova::platform::Shell::Show::Normal,
+                                                 [&](bool o) { answer = o; });
+    }
+    if (!browser.isEmpty()) {
+        // The browser runs, and the caller has its control back before it ends.
         QTRY_COMPARE(readBytes(log), QByteArray("http://www.sarkova.example\n"));
         QVERIFY(!answer.has_value());
         QVERIFY(writeFile(go, {}));
     }
-    QTRY_VERIFY(answer.has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 15000);
     QCOMPARE(*answer, opened);
 }
 
 void TestLauncher::failingOpenerSwitchesTheLinkOff()
 {
-    sarkova::platform::setShell(nullptr);
-    const QString bin = m_base->filePath(QStringLiteral("bin"));
-    QDir().mkpath(bin);
-    const QString log = m_base->filePath(QStringLiteral("opener.log"));
-    QVERIFY(writeFile(bin + QStringLiteral("/xdg-open"),
-                      QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\nexit 3\n").arg(log).toUtf8(), 0755));
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.toUtf8());
+    m_shellInPlace.reset();
+    const QString log = m_base->filePath(QStringLiteral("browser.log"));
     auto form = openWindow();
-    QTest::mouseClick(form->www, Qt::LeftButton);
-    QTRY_VERIFY(!form->www->isEnabled());
+    {
+        OpenerDesktop desktop(m_base->path(), QStringLiteral("printf '%s\\n' \"$*\" >> '%1'\nexit 3").arg(log), true);
+        QTest::mouseClick(form->www, Qt::LeftButton);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!form->www->isEnabled(), 15000);
     QVERIFY(!form->www->linkOn());
     QTest::mouseClick(form->www, Qt::LeftButton);
     QTest::mouseClick(form->YatayKayan, Qt::LeftButton);
-    qputenv("PATH", path);
     QCOMPARE(readBytes(log), QByteArray("http://www.sarkova.example\n"));
     QVERIFY(m_errors.isEmpty());
 }

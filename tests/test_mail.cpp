@@ -68,7 +68,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<test::MessageRecorder> m_messages;
-    QString m_nextFile;
+    test::PreviewAnswers m_answers;
+    QString& m_nextFile = m_answers.nextFile;
 };
 
 void TestMail::initTestCase()
@@ -95,13 +96,10 @@ void TestMail::init()
     qputenv("XDG_DATA_DIRS", QFile::encodeName(m_dir->filePath(QStringLiteral("data-dirs"))));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_dir->filePath(QStringLiteral("config-dirs"))));
     m_messages = std::make_unique<test::MessageRecorder>();
-    PreviewWindow::setPrompts({[this](QWidget*, bool) { return m_nextFile; }, {}, {}});
 }
 
 void TestMail::cleanup()
 {
-    PreviewWindow::setPrompts({});
-    platform::setMailer(nullptr);
     m_messages.reset();
     m_dir.reset();
 }
@@ -177,7 +175,7 @@ void TestMail::noMailClientGivesTheBox()
     if (!client.isEmpty())
         registerMailClient(client);
     platform::DesktopMailer mailer(command);
-    platform::setMailer(&mailer);
+    sarkova::StandIn<platform::Mailer> mailerInPlace(mailer);
     auto preview = previewOf(3);
     preview->show();
     m_nextFile = m_dir->filePath(QStringLiteral("m.frp"));

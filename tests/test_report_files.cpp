@@ -72,20 +72,18 @@ private slots:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<test::MessageRecorder> m_messages;
-    QString m_nextFile;
-    std::optional<QString> m_nextFind;
+    test::PreviewAnswers m_answers;
+    QString& m_nextFile = m_answers.nextFile;
+    std::optional<QString>& m_nextFind = m_answers.nextFind;
 };
 
 void TestReportFiles::init()
 {
     m_messages = std::make_unique<test::MessageRecorder>();
-    PreviewWindow::setPrompts({[this](QWidget*, bool) { return m_nextFile; },
-                               [this](QWidget*) { return m_nextFind; }, {}});
 }
 
 void TestReportFiles::cleanup()
 {
-    PreviewWindow::setPrompts({});
     m_messages.reset();
 }
 

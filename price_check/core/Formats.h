@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QLocale>
 #include <QString>
 #include <QVariant>
@@ -38,14 +37,5 @@ QString shortDateFormat(const QLocale& locale = QLocale());
 // A date in that form; a date-time gets its time only
 // when it is not midnight; null or an invalid date gives nothing.
 QString date(const QVariant& value, const QLocale& locale = QLocale());
-
-// A row whose price difference is above zero is red, every other row (zero,
-// negative, empty) blue.
-inline constexpr QRgb kRed = 0xFFFF0000;
-inline constexpr QRgb kBlue = 0xFF0000FF;
-inline QColor rowColour(double priceDifference)
-{
-    return QColor::fromRgb(priceDifference > 0.0 ? kRed : kBlue);
-}
 
 } // namespace tervalin::formats

@@ -11,7 +11,7 @@ inline QString productList()
     return QStringLiteral("SELECT SKOD, STOKADI, BARKOD1, BARKOD2 FROM STOK\nORDER BY STOKADI");
 }
 
-// String resource 64971: the barcode lookup. A barcode may be any product's
+// The barcode lookup. A barcode may be any product's
 // first or second barcode; the lowest product code wins.
 inline QString barcodeLookup()
 {

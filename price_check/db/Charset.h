@@ -6,12 +6,14 @@
 
 namespace tervalin::db {
 
-// Firebird character set numbers that the client library reports for columns.
-enum CharsetId : unsigned { CsNone = 0, CsOctets = 1, CsUnicodeFss = 3, CsUtf8 = 4, CsWin1254 = 55 };
+// The Firebird character set numbers of the Unicode sets that the client
+// library may report for a column.
+enum CharsetId : unsigned { CsUnicodeFss = 3, CsUtf8 = 4 };
 
-// Text of a column in the connection's character set, as Unicode. WIN1254 (and
-// NONE/OCTETS, which carry the same bytes on a Turkish workstation) go through a
-// 256-entry table made by iconv once; UTF-8 columns are decoded directly.
+// Text of a column in the connection's character set, as Unicode. UTF-8
+// columns are decoded directly; every other set (WIN1254, and NONE/OCTETS,
+// which carry the same bytes on a Turkish workstation) goes through a
+// 256-entry table made by iconv once.
 QString decodeText(std::string_view bytes, unsigned charsetId);
 
 // WIN1254 alone, for the table and its tests.

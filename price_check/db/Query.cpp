@@ -5,9 +5,11 @@
 #include "Connection.h"
 #include "NamedParams.h"
 #include "core/Errors.h"
+#include "core/TurkishText.h"
 
 #include <firebird/Interface.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -624,6 +626,41 @@ int Query::locate(int col, std::int64_t key) const
         return m_index.find(c.ints, key);
     for (int r = 0; r < m_rowCount; ++r)
         if (!c.nulls[size_t(r)] && c.ints[size_t(r)] == key)
+            return r;
+    return -1;
+}
+
+int Query::findPrefix(int col, const QString& prefix) const
+{
+    const Column& names = m_columns[size_t(col)];
+    const QString wanted = turkish::upper(prefix);
+    const qsizetype n = wanted.size();
+    if (names.type != FieldType::Text)
+        return -1;
+    if (isSingleByte(names.charset)) {
+        // Straight over the stored bytes, one table look-up a character: a
+        // keystroke costs well under a frame even with 100 000 names.
+        static const auto folded = [] {
+            std::array<char16_t, 256> t{};
+            for (int b = 0; b < 256; ++b)
+                t[size_t(b)] = turkish::upper(QChar(win1254Char(uchar(b)))).unicode();
+            return t;
+        }();
+        const char16_t* w = reinterpret_cast<const char16_t*>(wanted.utf16());
+        for (int r = 0; r < m_rowCount; ++r) {
+            const std::string_view name = names.text(r);
+            if (qsizetype(name.size()) < n)
+                continue;
+            qsizetype i = 0;
+            while (i < n && folded[uchar(name[size_t(i)])] == w[i])
+                ++i;
+            if (i == n)
+                return r;
+        }
+        return -1;
+    }
+    for (int r = 0; r < m_rowCount; ++r)
+        if (turkish::upper(decodeText(names.text(r), names.charset)).startsWith(wanted))
             return r;
     return -1;
 }

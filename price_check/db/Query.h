@@ -117,6 +117,10 @@ public:
     // On the indexed field this costs the same at any row count, elsewhere a
     // pass over the rows.
     int locate(int col, std::int64_t key) const;
+    // Finds the first row whose text column starts with the prefix, letters
+    // compared in Turkish upper case (i and İ alike, ı and I alike); -1 when
+    // none does, or the column holds no text.
+    int findPrefix(int col, const QString& prefix) const;
 
     // An integer field looked up by locate() often, such as a list's key: every
     // open indexes it once, before opened() is signalled. Empty for none.

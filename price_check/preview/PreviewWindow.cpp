@@ -6,6 +6,7 @@
 #include "Printing.h"
 #include "Renderer.h"
 #include "report/ReportFile.h"
+#include "Service.h"
 #include "platform/Keyboard.h"
 #include "platform/Mailer.h"
 #include "widgets/Glyphs.h"
@@ -47,7 +48,6 @@ constexpr int kGap = 10;
 constexpr double kMaxScrollSteps = 1 << 30;
 constexpr int kHighestPageNumber = 99999;
 Zoom g_lastZoom;
-PreviewPrompts g_prompts;
 const QString kFileFilter = QStringLiteral("Rapor Dosyasi (*.frp)");
 const QString kPdfFilter = QStringLiteral("PDF Dosyası (*.pdf)");
 
@@ -56,14 +56,15 @@ bool isPdfName(const QString& name)
     return QFileInfo(name).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0;
 }
 
-// A file name for opening, saving (a prepared report or a PDF) or the mail
-// attachment (a prepared report); empty when cancelled.
-enum class FileUse { Open, Save, Mail };
+using FileUse = PreviewPrompts::FileUse;
+
+PreviewPrompts& prompts()
+{
+    return sarkova::Service<PreviewPrompts, PreviewPrompts>::get();
+}
 
 QString askFileName(QWidget* parent, FileUse use)
 {
-    if (g_prompts.fileName)
-        return g_prompts.fileName(parent, use != FileUse::Open);
     // Caps Lock is held on for the scanner, but letter case matters in file
     // names: the name is typed as the keys say. The main window switches it
     // on again when it is activated.
@@ -81,8 +82,6 @@ QString askFileName(QWidget* parent, FileUse use)
 
 std::optional<QString> askFindText(QWidget* parent)
 {
-    if (g_prompts.findText)
-        return g_prompts.findText(parent);
     bool ok = false;
     const QString text = QInputDialog::getText(parent, QStringLiteral("Metin Arama"), QStringLiteral("Aranan metin:"),
                                                QLineEdit::Normal, QString(), &ok);
@@ -103,8 +102,6 @@ T* dialogPart(const QObject& dialog, const char* name)
 
 bool askPageSetup(QWidget* parent, PageSetup& page)
 {
-    if (g_prompts.pageSetup)
-        return g_prompts.pageSetup(parent, page);
     QPrinter printer(QPrinter::HighResolution);
     preparePrinter(printer, page);
     QPageSetupDialog dialog(&printer, parent);
@@ -144,6 +141,23 @@ bool askPageSetup(QWidget* parent, PageSetup& page)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- PreviewPrompts
+
+QString PreviewPrompts::fileName(QWidget* parent, FileUse use)
+{
+    return askFileName(parent, use);
+}
+
+std::optional<QString> PreviewPrompts::findText(QWidget* parent)
+{
+    return askFindText(parent);
+}
+
+bool PreviewPrompts::pageSetup(QWidget* parent, PageSetup& page)
+{
+    return askPageSetup(parent, page);
+}
 
 // ---------------------------------------------------------------- PageView
 
@@ -477,7 +491,6 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event)
     }
     // Arrows, PgUp and PgDn scroll the pages. The view hands back keys it does
     // not use; those stop here.
-    static bool forwarding = false;
     switch (event->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -485,10 +498,10 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Right:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-        if (!forwarding) {
-            forwarding = true;
+        if (!m_forwardingToView) {
+            m_forwardingToView = true;
             QApplication::sendEvent(m_view, event);
-            forwarding = false;
+            m_forwardingToView = false;
             return;
         }
         break;
@@ -527,11 +540,6 @@ void PreviewWindow::print()
     printReport(m_report, printer, choiceOf(dialog, printer), m_view->currentPage());
 }
 
-void PreviewWindow::setPrompts(PreviewPrompts prompts)
-{
-    g_prompts = std::move(prompts);
-}
-
 void PreviewWindow::showReport(PreparedReport report)
 {
     m_report = std::move(report);
@@ -542,14 +550,14 @@ void PreviewWindow::showReport(PreparedReport report)
 
 void PreviewWindow::openFile()
 {
-    const QString name = askFileName(this, FileUse::Open);
+    const QString name = prompts().fileName(this, FileUse::Open);
     if (!name.isEmpty())
         showReport(loadReport(name)); // a bad file: the error box names it and why
 }
 
 void PreviewWindow::saveFile()
 {
-    const QString name = askFileName(this, FileUse::Save);
+    const QString name = prompts().fileName(this, FileUse::Save);
     if (name.isEmpty())
         return;
     if (!isPdfName(name)) {
@@ -563,7 +571,7 @@ void PreviewWindow::saveFile()
 
 void PreviewWindow::mailReport()
 {
-    const QString name = askFileName(this, FileUse::Mail);
+    const QString name = prompts().fileName(this, FileUse::Mail);
     if (name.isEmpty())
         return;
     saveReport(m_report, name);
@@ -577,7 +585,7 @@ void PreviewWindow::mailReport()
 void PreviewWindow::pageSetup()
 {
     PageSetup page = m_report.page;
-    if (askPageSetup(this, page))
+    if (prompts().pageSetup(this, page))
         applyPageSetup(page);
 }
 
@@ -589,7 +597,7 @@ void PreviewWindow::applyPageSetup(const PageSetup& page)
 
 void PreviewWindow::find()
 {
-    const std::optional<QString> text = askFindText(this);
+    const std::optional<QString> text = prompts().findText(this);
     if (!text || text->isEmpty())
         return;
     m_needle = *text;
@@ -661,6 +669,9 @@ bool ProgressWindow::update(int page)
         return false;
     if (!isVisible())
         show();
+    // Pages are made on the window thread, between calls here: the window
+    // paints the new number and a click on "Vazgeç" is taken now, or the
+    // cancel button would only work once every page was made.
     QApplication::processEvents();
     return !m_cancelled;
 }

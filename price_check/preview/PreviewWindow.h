@@ -69,15 +69,22 @@ private:
     double m_pixelsPerStep = 1; // content pixels a vertical scroll-bar step
 };
 
-// What the preview asks the user, behind hooks so that tests answer instead.
-struct PreviewPrompts
+// What the preview asks the user, in the system's own dialogs. A test puts a
+// stand-in that answers in their place (sarkova::StandIn<PreviewPrompts>),
+// overriding only the questions it answers.
+class PreviewPrompts
 {
-    // A file name for saving (save true) or opening; empty when cancelled.
-    std::function<QString(QWidget* parent, bool save)> fileName;
+public:
+    // Opening a prepared report, saving one (or a PDF), or the mail's attachment.
+    enum class FileUse { Open, Save, Mail };
+
+    virtual ~PreviewPrompts() = default;
+    // A file name; empty when cancelled.
+    virtual QString fileName(QWidget* parent, FileUse use);
     // The text to find; nothing when cancelled.
-    std::function<std::optional<QString>(QWidget* parent)> findText;
+    virtual std::optional<QString> findText(QWidget* parent);
     // Paper, orientation and margins; false when cancelled.
-    std::function<bool(QWidget* parent, PageSetup& page)> pageSetup;
+    virtual bool pageSetup(QWidget* parent, PageSetup& page);
 };
 
 // The modal print preview "Önİzleme". `reprepare` prepares the report again
@@ -117,8 +124,6 @@ public:
     void findAgain();
     std::optional<FindHit> lastHit() const;
 
-    // Tests replace the dialogs; an empty member keeps the real one.
-    static void setPrompts(PreviewPrompts prompts);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -134,6 +139,9 @@ private:
     QString m_needle;
     int m_hitPage = -1, m_hitText = 0, m_hitStart = 0, m_hitLength = 0;
     PageView* m_view = nullptr;
+    // A scroll key sent on to the view and not used there comes back to this
+    // window as the view's parent: it then goes to the dialog, not round again.
+    bool m_forwardingToView = false;
     QToolBar* m_toolBar = nullptr;
     QToolButton* m_zoomButton = nullptr;
     QMenu* m_zoomMenu = nullptr;

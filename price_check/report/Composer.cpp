@@ -190,12 +190,12 @@ private:
         return true;
     }
 
-    // Positive difference red, everything else (zero, negative, empty) blue.
     void applyRowColour()
     {
-        const int col = m_data.columnIndex(QStringLiteral("FARKFIYAT"));
+        const RowColourRule& rule = m_def.rowColour;
+        const int col = m_data.columnIndex(rule.field);
         const QVariant v = col >= 0 ? m_data.value(col) : QVariant();
-        m_rowColour = (v.isValid() && v.toDouble() > 0) ? formats::kRed : formats::kBlue;
+        m_rowColour = rule.colourFor(v.isValid() ? v.toDouble() : 0.0);
     }
 
     void printBand(const Band& b)

@@ -35,10 +35,16 @@ Memo field(const char* name, int x, int width, const char* column, ValueFormat f
 
 } // namespace
 
+RowColourRule equivalentsRowColour()
+{
+    return {QStringLiteral("FARKFIYAT"), qRgb(255, 0, 0), qRgb(0, 0, 255)};
+}
+
 ReportDefinition equivalentsReport()
 {
     ReportDefinition r;
     r.name = QStringLiteral("FRDOK");
+    r.rowColour = equivalentsRowColour();
 
     Band title{QStringLiteral("ReportTitle1"), BandKind::ReportTitle, 6, {}, {}, {}};
 

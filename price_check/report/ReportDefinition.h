@@ -78,12 +78,31 @@ struct PageSetup
     }
 };
 
+// Each data row takes one of two colours by one column's value: above zero
+// the first, anything else (zero, negative, empty) the second. The price
+// grid on screen colours its rows by the same rule.
+struct RowColourRule
+{
+    QString field;
+    QRgb above = qRgb(0, 0, 0);
+    QRgb otherwise = qRgb(0, 0, 0);
+    bool operator==(const RowColourRule&) const = default;
+
+    // An empty value counts as zero.
+    QRgb colourFor(double value) const { return value > 0.0 ? above : otherwise; }
+};
+
 struct ReportDefinition
 {
     QString name;
     PageSetup page;
     std::vector<Band> bands;
+    // Memos marked rowColour take this rule's colour for their row.
+    RowColourRule rowColour;
 };
+
+// Equivalents whose patient pays a price difference are red, the others blue.
+RowColourRule equivalentsRowColour();
 
 // The equivalent-price list: title and page number, eight underlined headings,
 // one line per equivalent in the row colour, a closing rule.

@@ -1,14 +1,11 @@
 #include "LookupCombo.h"
 
 #include "Application.h"
-#include "core/TurkishText.h"
-#include "db/Charset.h"
 #include "db/Query.h"
 #include "widgets/Glyphs.h"
 
 #include <QApplication>
 
-#include <array>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -121,38 +118,7 @@ void LookupCombo::listReopened()
 
 int LookupCombo::findName(const QString& prefix) const
 {
-    const db::Column& names = m_list->column(m_list->field(m_listField));
-    const QString wanted = turkish::upper(prefix);
-    const qsizetype n = wanted.size();
-    const int rows = m_list->recordCount();
-    if (names.type != db::FieldType::Text)
-        return -1;
-    if (db::isSingleByte(names.charset)) {
-        // Straight over the stored bytes, one table look-up a character: a
-        // keystroke costs well under a frame even with 100 000 names.
-        static const auto folded = [] {
-            std::array<char16_t, 256> t{};
-            for (int b = 0; b < 256; ++b)
-                t[size_t(b)] = turkish::upper(QChar(db::win1254Char(uchar(b)))).unicode();
-            return t;
-        }();
-        const char16_t* w = reinterpret_cast<const char16_t*>(wanted.utf16());
-        for (int r = 0; r < rows; ++r) {
-            const std::string_view name = names.text(r);
-            if (qsizetype(name.size()) < n)
-                continue;
-            qsizetype i = 0;
-            while (i < n && folded[uchar(name[size_t(i)])] == w[i])
-                ++i;
-            if (i == n)
-                return r;
-        }
-        return -1;
-    }
-    for (int r = 0; r < rows; ++r)
-        if (turkish::upper(db::decodeText(names.text(r), names.charset)).startsWith(wanted))
-            return r;
-    return -1;
+    return m_list->findPrefix(m_list->field(m_listField), prefix);
 }
 
 void LookupCombo::setValue(const QVariant& value)
