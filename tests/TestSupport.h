@@ -3,7 +3,7 @@
 #include "Application.h"
 #include "Service.h"
 #include "db/Connection.h"
-#include "report/PreviewWindow.h"
+#include "preview/PreviewWindow.h"
 
 #include <QObject>
 #include <QString>
