@@ -10,14 +10,19 @@
 // exit status is the result, and without administrator rights to be had (no
 // pkexec, or pkexec with no agent to ask with, tried as an ordinary user) it
 // ends with a failure instead of waiting. On the desktop (DISPLAY set, by
-// desktop-session.sh): SIGTERM ends the window while it asks the password.
+// desktop-session.sh): the password box, typed into with real key events,
+// gives the password typed twice and whether the server is to get it, and
+// refuses an empty one, two different ones and one with Turkish letters;
+// SIGTERM ends the window while it asks the password.
 // Runs as root and as an ordinary user alike.
 
+#include "DesktopInput.h"
 #include "DesktopWindows.h"
 #include "SetupWindow.h"
 #include "platform/Elevation.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -28,6 +33,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -40,6 +46,7 @@ using sarkova::setup::platform::AdminCommand;
 using sarkova::setup::platform::Elevation;
 using sarkova::setup::platform::ElevationError;
 using sarkova::setup::platform::PkexecElevation;
+using tervalin::test::xdotool;
 
 namespace {
 
@@ -163,6 +170,8 @@ private slots:
     void unattended();
     void unattendedWithoutRights_data();
     void unattendedWithoutRights();
+    void passwordBox_data();
+    void passwordBox();
     void sigtermWhileAskingThePassword();
 
 private:
@@ -586,6 +595,99 @@ void TestSetupWindow::unattendedWithoutRights()
     QCOMPARE(end.exitCode, 1);
     QVERIFY2(end.output.contains(text), qPrintable(end.output));
     QVERIFY(!QFile::exists(ran));
+}
+
+void TestSetupWindow::passwordBox_data()
+{
+    QTest::addColumn<QStringList>("typed"); // "key NAME" or "type TEXT", one xdotool call each
+    QTest::addColumn<QString>("warning");   // shown and the box stays open (then Esc); empty: no warning
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("change");
+
+    const QString password = QStringLiteral("Gizli-1'x \"#");
+    QTest::newRow("typed twice") << QStringList{"type " + password, "key Tab", "type " + password, "key Return"}
+                                 << QString() << password << false;
+    QTest::newRow("new password for the server")
+        << QStringList{"type " + password, "key Tab", "type " + password, "key Tab", "key space", "key Return"}
+        << QString() << password << true;
+    QTest::newRow("cancelled") << QStringList{"type " + password, "key Tab", "type " + password, "key Escape"}
+                               << QString() << QString() << false;
+    QTest::newRow("empty") << QStringList{"key Return"} << QStringLiteral("Şifre boş olamaz.") << QString() << false;
+    QTest::newRow("not the same")
+        << QStringList{"type gizli1", "key Tab", "type gizli2", "key Return"} << QStringLiteral("İki şifre aynı değil.")
+        << QString() << false;
+    // The server would let it be set, then refuse it at every login.
+    QTest::newRow("Turkish letter")
+        << QStringList{"type gizli", "key scedilla", "key Tab", "type gizli", "key scedilla", "key Return"}
+        << QStringLiteral("Şifrede Türkçe harfler (ç, ğ, ı, İ, ö, ş, ü) kullanılamaz; "
+                          "İngilizce harfler, rakamlar ve işaretler kullanın.")
+        << QString() << false;
+}
+
+void TestSetupWindow::passwordBox()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QString, warning);
+    QFETCH(QString, password);
+    QFETCH(bool, change);
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs the desktop of desktop-session.sh");
+
+    // ş on a key of its own, where the Turkish keyboard has it (right of L,
+    // the US keyboard's semicolon): a letter xdotool must first map to some
+    // key may reach the program as another one.
+    static const bool turkishKey =
+        QProcess::execute(QStringLiteral("xmodmap"), {QStringLiteral("-e"),
+                                                      QStringLiteral("keysym semicolon = scedilla Scedilla")}) == 0;
+    QVERIFY(turkishKey);
+
+    // Typed with real key events once the box has the X server's keyboard
+    // focus, while the box runs its own event loop.
+    bool typedAll = false;
+    QString shownWarning;
+    bool openAfterWarning = false;
+    QTimer::singleShot(0, this, [&] {
+        QDialog* box = nullptr;
+        const auto focused = [&] {
+            box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QString id;
+            return box && box->isActiveWindow() && xdotool({QStringLiteral("getwindowfocus")}, &id) &&
+                   id == QString::number(box->winId());
+        };
+        if (!QTest::qWaitFor(focused, 60000)) {
+            if (box)
+                box->reject();
+            return;
+        }
+        typedAll = true;
+        for (const QString& step : typed) {
+            const QString action = step.section(u' ', 0, 0);
+            const QString what = step.section(u' ', 1);
+            typedAll = typedAll && (action == QLatin1String("key")
+                                        ? xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), what})
+                                        : xdotool({QStringLiteral("type"), QStringLiteral("--delay"),
+                                                   QStringLiteral("20"), what}));
+        }
+        if (warning.isEmpty())
+            return;
+        const auto warningLabel = [&] {
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (label->styleSheet().contains(QLatin1String("#c00000")))
+                    return label;
+            return static_cast<QLabel*>(nullptr);
+        };
+        if (QTest::qWaitFor([&] { return warningLabel() && !warningLabel()->text().isEmpty(); }, 30000))
+            shownWarning = warningLabel()->text();
+        openAfterWarning = box->isVisible();
+        if (!xdotool({QStringLiteral("key"), QStringLiteral("Escape")}))
+            box->reject();
+    });
+    const PasswordAnswer answer = askPassword(nullptr);
+    QVERIFY(typedAll);
+    QCOMPARE(shownWarning, warning);
+    QCOMPARE(openAfterWarning, !warning.isEmpty());
+    QCOMPARE(answer.password, password);
+    QCOMPARE(answer.change, change);
 }
 
 void TestSetupWindow::sigtermWhileAskingThePassword()
