@@ -100,7 +100,8 @@ QByteArray readAll(const QString& path)
 }
 
 // The window's texts after a run, as the user sees them.
-struct Shown {
+struct Shown
+{
     QString status;
     QString result;
     QString log;
@@ -113,12 +114,13 @@ Shown shown(const SetupWindow& window)
 {
     const QList<QLabel*> labels = window.findChildren<QLabel*>();
     const auto* bar = window.findChild<QProgressBar*>();
-    return {labels.value(0)->text(), labels.value(1)->text(), window.findChild<QPlainTextEdit*>()->toPlainText(),
-            bar->value(), bar->maximum()};
+    return {labels.value(0)->text(), labels.value(1)->text(),
+            window.findChild<QPlainTextEdit*>()->toPlainText(), bar->value(), bar->maximum()};
 }
 
 // The program's output and exit status, run to its end.
-struct Ended {
+struct Ended
+{
     bool ended = false;
     int exitCode = -1;
     QString output;
@@ -314,9 +316,8 @@ void TestSetupWindow::result_data()
     const QString done = QStringLiteral("Kurulum tamamlandı.");
     const QString failed = QStringLiteral("Kurulum tamamlanamadı; ayrıntılar yukarıda.");
 
-    QTest::newRow("database, password kept")
-        << true << false << database << 0 << QStringList{done} << QStringList{changed, QStringLiteral("@@")}
-        << kServer;
+    QTest::newRow("database, password kept") << true << false << database << 0 << QStringList{done}
+                                             << QStringList{changed, QStringLiteral("@@")} << kServer;
     // The other workstations are told to update the password they keep.
     QTest::newRow("database, password changed")
         << true << true << database << 0 << QStringList{done, changed, others} << QStringList{} << kServer;
@@ -326,14 +327,15 @@ void TestSetupWindow::result_data()
     // The script's error output is shown; a database it named before
     // failing is not taken.
     QTest::newRow("script fails") << true << false
-                                  << ("echo \"@@ database " + kServer.toUtf8() + "\"\necho broken >&2\nexit 3") << 1
-                                  << QStringList{failed, QStringLiteral("broken")} << QStringList{done} << QString();
+                                  << ("echo \"@@ database " + kServer.toUtf8() +
+                                      "\"\necho broken >&2\nexit 3")
+                                  << 1 << QStringList{failed, QStringLiteral("broken")} << QStringList{done}
+                                  << QString();
     // Only pkexec's 127 means no rights; the script's own is its failure.
-    QTest::newRow("script's own 127")
-        << false << false << QByteArray("exit 127") << 1 << QStringList{failed}
-        << QStringList{QStringLiteral("Yönetici izni verilmedi.")} << QString();
-    QTest::newRow("script killed") << false << false << QByteArray("kill -KILL $$") << 1 << QStringList{failed}
-                                   << QStringList{done} << QString();
+    QTest::newRow("script's own 127") << false << false << QByteArray("exit 127") << 1 << QStringList{failed}
+                                      << QStringList{QStringLiteral("Yönetici izni verilmedi.")} << QString();
+    QTest::newRow("script killed") << false << false << QByteArray("kill -KILL $$") << 1
+                                   << QStringList{failed} << QStringList{done} << QString();
     // A last line without its line end still reaches the log; a line that
     // only looks like progress is shown as it is.
     QTest::newRow("unfinished last line")
@@ -429,7 +431,8 @@ void TestSetupWindow::pkexecForOrdinaryUsers()
     PkexecElevation elevation(root);
     const QStringList arguments{QStringLiteral("a b"), QStringLiteral("-c")};
     if (!root && !pkexecOnPath) {
-        QVERIFY_THROWS_EXCEPTION(ElevationError, elevation.command(QStringLiteral("/disc/kur.sh"), arguments));
+        QVERIFY_THROWS_EXCEPTION(ElevationError,
+                                 elevation.command(QStringLiteral("/disc/kur.sh"), arguments));
         return;
     }
     const AdminCommand command = elevation.command(QStringLiteral("/disc/kur.sh"), arguments);
@@ -466,15 +469,18 @@ void TestSetupWindow::unattended_data()
     const QString changed = QStringLiteral("SYSDBA şifresi değişti");
 
     QTest::newRow("password kept") << true << (kPassword.toUtf8() + '\n') << ok << 0
-                                   << QStringList{QStringLiteral("argument: a b"), QStringLiteral("mode: keep"), done}
+                                   << QStringList{QStringLiteral("argument: a b"),
+                                                  QStringLiteral("mode: keep"), done}
                                    << QStringList{changed, kPassword} << true;
-    QTest::newRow("password changed")
-        << true << (kPassword.toUtf8() + "\nchange\n") << ok << 0
-        << QStringList{QStringLiteral("mode: change"), done,
-                       QStringLiteral("Name=%1:/srv/deneme/KORV_TERVALIN.FDB").arg(QSysInfo::machineHostName())}
-        << QStringList{kPassword} << true;
-    QTest::newRow("script fails") << false << QByteArray() << QByteArray("echo '@@ 1 1 Deneme'\necho broken >&2\nexit 3")
-                                  << 1 << QStringList{QStringLiteral("broken"), QStringLiteral("Kurulum tamamlanamadı")}
+    QTest::newRow("password changed") << true << (kPassword.toUtf8() + "\nchange\n") << ok << 0
+                                      << QStringList{QStringLiteral("mode: change"), done,
+                                                     QStringLiteral("Name=%1:/srv/deneme/KORV_TERVALIN.FDB")
+                                                         .arg(QSysInfo::machineHostName())}
+                                      << QStringList{kPassword} << true;
+    QTest::newRow("script fails") << false << QByteArray()
+                                  << QByteArray("echo '@@ 1 1 Deneme'\necho broken >&2\nexit 3") << 1
+                                  << QStringList{QStringLiteral("broken"),
+                                                 QStringLiteral("Kurulum tamamlanamadı")}
                                   << QStringList{done} << false;
     // No password: nothing runs.
     QTest::newRow("no password") << true << QByteArray() << ok << 1
@@ -571,20 +577,20 @@ void TestSetupWindow::unattendedWithoutRights()
     QStringList command;
     if (geteuid() == 0) {
         // As an ordinary user: root would run the script without pkexec.
-        command << QStringLiteral("setpriv") << QStringLiteral("--reuid=nobody") << QStringLiteral("--regid=nogroup")
-                << QStringLiteral("--clear-groups");
+        command << QStringLiteral("setpriv") << QStringLiteral("--reuid=nobody")
+                << QStringLiteral("--regid=nogroup") << QStringLiteral("--clear-groups");
     }
     // No terminal either, where pkexec would ask by itself.
-    command << QStringLiteral("setsid") << QStringLiteral("--wait") << QStringLiteral("env") << QStringLiteral("-i")
-            << QStringLiteral("HOME=/nonexistent") << (QStringLiteral("PATH=") + bin)
-            << QStringLiteral("SARKOVA_SETUP_UNATTENDED=1") << QStringLiteral("DBUS_SESSION_BUS_ADDRESS=disabled:")
+    command << QStringLiteral("setsid") << QStringLiteral("--wait") << QStringLiteral("env")
+            << QStringLiteral("-i") << QStringLiteral("HOME=/nonexistent") << (QStringLiteral("PATH=") + bin)
+            << QStringLiteral("SARKOVA_SETUP_UNATTENDED=1")
+            << QStringLiteral("DBUS_SESSION_BUS_ADDRESS=disabled:")
             << QStringLiteral("LANG=") + qEnvironmentVariable("LANG");
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
         if (qEnvironmentVariableIsSet(name))
             command << QLatin1String(name) + u'=' + qEnvironmentVariable(name);
     }
-    command << QStringLiteral(SETUP_WINDOW)
-            << QStringLiteral("Deneme") << path;
+    command << QStringLiteral(SETUP_WINDOW) << QStringLiteral("Deneme") << path;
     QProcess window;
     window.setProgram(QStringLiteral("/usr/bin/") + command.takeFirst());
     window.setArguments(command);
@@ -605,23 +611,26 @@ void TestSetupWindow::passwordBox_data()
     QTest::addColumn<bool>("change");
 
     const QString password = QStringLiteral("Gizli-1'x \"#");
-    QTest::newRow("typed twice") << QStringList{"type " + password, "key Tab", "type " + password, "key Return"}
+    QTest::newRow("typed twice") << QStringList{"type " + password, "key Tab", "type " + password,
+                                                "key Return"}
                                  << QString() << password << false;
     QTest::newRow("new password for the server")
-        << QStringList{"type " + password, "key Tab", "type " + password, "key Tab", "key space", "key Return"}
+        << QStringList{"type " + password, "key Tab",   "type " + password,
+                       "key Tab",          "key space", "key Return"}
         << QString() << password << true;
     QTest::newRow("cancelled") << QStringList{"type " + password, "key Tab", "type " + password, "key Escape"}
                                << QString() << QString() << false;
-    QTest::newRow("empty") << QStringList{"key Return"} << QStringLiteral("Şifre boş olamaz.") << QString() << false;
-    QTest::newRow("not the same")
-        << QStringList{"type gizli1", "key Tab", "type gizli2", "key Return"} << QStringLiteral("İki şifre aynı değil.")
-        << QString() << false;
+    QTest::newRow("empty") << QStringList{"key Return"} << QStringLiteral("Şifre boş olamaz.") << QString()
+                           << false;
+    QTest::newRow("not the same") << QStringList{"type gizli1", "key Tab", "type gizli2", "key Return"}
+                                  << QStringLiteral("İki şifre aynı değil.") << QString() << false;
     // The server would let it be set, then refuse it at every login.
-    QTest::newRow("Turkish letter")
-        << QStringList{"type gizli", "key scedilla", "key Tab", "type gizli", "key scedilla", "key Return"}
-        << QStringLiteral("Şifrede Türkçe harfler (ç, ğ, ı, İ, ö, ş, ü) kullanılamaz; "
-                          "İngilizce harfler, rakamlar ve işaretler kullanın.")
-        << QString() << false;
+    QTest::newRow("Turkish letter") << QStringList{"type gizli", "key scedilla", "key Tab",
+                                                   "type gizli", "key scedilla", "key Return"}
+                                    << QStringLiteral(
+                                           "Şifrede Türkçe harfler (ç, ğ, ı, İ, ö, ş, ü) kullanılamaz; "
+                                           "İngilizce harfler, rakamlar ve işaretler kullanın.")
+                                    << QString() << false;
 }
 
 void TestSetupWindow::passwordBox()
@@ -637,8 +646,9 @@ void TestSetupWindow::passwordBox()
     // the US keyboard's semicolon): a letter xdotool must first map to some
     // key may reach the program as another one.
     static const bool turkishKey =
-        QProcess::execute(QStringLiteral("xmodmap"), {QStringLiteral("-e"),
-                                                      QStringLiteral("keysym semicolon = scedilla Scedilla")}) == 0;
+        QProcess::execute(QStringLiteral("xmodmap"),
+                          {QStringLiteral("-e"), QStringLiteral("keysym semicolon = scedilla Scedilla")}) ==
+        0;
     QVERIFY(turkishKey);
 
     // Typed with real key events once the box has the X server's keyboard
@@ -663,10 +673,11 @@ void TestSetupWindow::passwordBox()
         for (const QString& step : typed) {
             const QString action = step.section(u' ', 0, 0);
             const QString what = step.section(u' ', 1);
-            typedAll = typedAll && (action == QLatin1String("key")
-                                        ? xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), what})
-                                        : xdotool({QStringLiteral("type"), QStringLiteral("--delay"),
-                                                   QStringLiteral("20"), what}));
+            typedAll =
+                typedAll && (action == QLatin1String("key")
+                                 ? xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), what})
+                                 : xdotool({QStringLiteral("type"), QStringLiteral("--delay"),
+                                            QStringLiteral("20"), what}));
         }
         if (warning.isEmpty())
             return;
@@ -701,8 +712,8 @@ void TestSetupWindow::sigtermWhileAskingThePassword()
     env.insert(QStringLiteral("HOME"), m_dir->path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
     window.setProcessEnvironment(env);
-    window.start(QStringLiteral(SETUP_WINDOW), {QStringLiteral("--password"), QStringLiteral("Deneme"),
-                                                script("touch \"$0.ran\"")});
+    window.start(QStringLiteral(SETUP_WINDOW),
+                 {QStringLiteral("--password"), QStringLiteral("Deneme"), script("touch \"$0.ran\"")});
     QVERIFY(window.waitForStarted(60000));
     const auto kill = qScopeGuard([&] {
         window.kill();

@@ -8,10 +8,7 @@
 
 namespace sarkova::setup::platform {
 
-PkexecElevation::PkexecElevation()
-    : m_root(geteuid() == 0)
-{
-}
+PkexecElevation::PkexecElevation() : m_root(geteuid() == 0) {}
 
 AdminCommand PkexecElevation::command(const QString& script, const QStringList& arguments)
 {

@@ -8,7 +8,8 @@
 namespace sarkova::setup::platform {
 
 // The command that runs a setup's script with administrator rights.
-struct AdminCommand {
+struct AdminCommand
+{
     QString program;
     QStringList arguments;
     // Through pkexec: its exit status 126 (the user refused) and 127 (not
