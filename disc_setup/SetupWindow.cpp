@@ -2,6 +2,7 @@
 
 #include "Keyring.h"
 #include "TervalinSettings.h"
+#include "platform/Elevation.h"
 
 #include <algorithm>
 
@@ -17,12 +18,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <QVBoxLayout>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace sarkova::setup {
 
@@ -110,21 +109,16 @@ void SetupWindow::start(const PasswordAnswer& answer)
 {
     m_password = answer.password;
     m_changePassword = answer.change;
-    // Administrator rights the desktop's way; a setup started as root (the
-    // unattended check) runs its script directly.
-    QString program = m_task.script;
-    QStringList arguments = m_task.arguments;
-    if (geteuid() != 0) {
-        arguments.prepend(program);
-        program = QStringLiteral("pkexec");
-        if (QStandardPaths::findExecutable(program).isEmpty()) {
-            m_password.clear();
-            showResult(false, QStringLiteral("Yönetici izni istenemedi: pkexec bulunamadı. "
-                                             "Kurulumu yönetici (root) olarak başlatın."));
-            return;
-        }
+    platform::AdminCommand command;
+    try {
+        command = platform::elevation().command(m_task.script, m_task.arguments);
+    } catch (const platform::ElevationError& e) {
+        m_password.clear();
+        showResult(false, e.text());
+        return;
     }
-    m_process.start(program, arguments);
+    m_throughPkexec = command.throughPkexec;
+    m_process.start(command.program, command.arguments);
     if (m_task.asksPassword)
         m_process.write(m_password.toUtf8() + '\n' + (m_changePassword ? "change\n" : "keep\n"));
     m_process.closeWriteChannel();
@@ -176,8 +170,7 @@ void SetupWindow::done(int exitCode, QProcess::ExitStatus status)
     m_pending.clear();
     const bool ok = status == QProcess::NormalExit && exitCode == 0;
     if (!ok) {
-        // pkexec: 126 when the user refused, 127 when not authorised.
-        const QString reason = exitCode == 126 || exitCode == 127
+        const QString reason = m_throughPkexec && (exitCode == 126 || exitCode == 127)
                                    ? QStringLiteral("Yönetici izni verilmedi.")
                                    : QStringLiteral("Kurulum tamamlanamadı; ayrıntılar yukarıda.");
         m_password.clear();

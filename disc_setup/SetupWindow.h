@@ -60,6 +60,7 @@ private:
     bool m_changePassword = false;
     QString m_database;
     bool m_passwordChanged = false;
+    bool m_throughPkexec = false;
     QByteArray m_pending;
     QProcess m_process;
     QLabel* m_status;
