@@ -1,18 +1,17 @@
+// The termination signals on POSIX systems, through a socket pair that the
+// event loop watches.
 #include "Termination.h"
 
 #include <QSocketNotifier>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#endif
 
 namespace tervalin::platform {
 
-#ifdef Q_OS_UNIX
 namespace {
 
 int g_pipe[2] = {-1, -1};
@@ -28,7 +27,6 @@ extern "C" void onSignal(int signal)
 }
 
 } // namespace
-#endif
 
 TerminationRequests& TerminationRequests::instance()
 {
@@ -38,19 +36,16 @@ TerminationRequests& TerminationRequests::instance()
 
 TerminationRequests::TerminationRequests()
 {
-#ifdef Q_OS_UNIX
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0)
         return;
     ::fcntl(g_pipe[1], F_SETFL, O_NONBLOCK);
     ::fcntl(g_pipe[0], F_SETFL, O_NONBLOCK);
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationRequests::readPending);
-#endif
 }
 
 void TerminationRequests::install()
 {
-#ifdef Q_OS_UNIX
     if (!m_notifier)
         return;
     struct sigaction action = {};
@@ -59,19 +54,16 @@ void TerminationRequests::install()
     action.sa_flags = SA_RESTART;
     for (int s : kSignals)
         ::sigaction(s, &action, nullptr);
-#endif
 }
 
 void TerminationRequests::readPending()
 {
-#ifdef Q_OS_UNIX
     unsigned char byte = 0;
     int last = 0;
     while (::read(g_pipe[0], &byte, 1) == 1)
         last = byte;
     if (last)
         emit requested(last);
-#endif
 }
 
 } // namespace tervalin::platform
