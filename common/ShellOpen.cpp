@@ -65,9 +65,4 @@ Shell& shell()
     return ShellService::get();
 }
 
-void setShell(Shell* standIn)
-{
-    ShellService::replace(standIn);
-}
-
 } // namespace sarkova::platform

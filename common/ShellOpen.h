@@ -32,7 +32,6 @@ public:
 };
 
 Shell& shell();
-// Tests put a recording stand-in in place; nullptr restores the real one.
-void setShell(Shell* stand_in);
+// A test puts a stand-in in its place with sarkova::StandIn.
 
 } // namespace sarkova::platform

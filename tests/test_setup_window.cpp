@@ -18,10 +18,12 @@
 
 #include "DesktopInput.h"
 #include "DesktopWindows.h"
+#include "Service.h"
 #include "SetupWindow.h"
 #include "platform/Elevation.h"
 
 #include <QApplication>
+#include <optional>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -186,6 +188,7 @@ private:
     QString m_configHome;
     std::unique_ptr<QTemporaryDir> m_dir;
     DirectElevation m_direct;
+    std::optional<sarkova::StandIn<platform::Elevation>> m_directInPlace;
 };
 
 void TestSetupWindow::init()
@@ -193,12 +196,12 @@ void TestSetupWindow::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QFile::remove(settingsFile());
-    platform::setElevation(&m_direct);
+    m_directInPlace.emplace(m_direct);
 }
 
 void TestSetupWindow::cleanup()
 {
-    platform::setElevation(nullptr);
+    m_directInPlace.reset();
     m_dir.reset();
 }
 
@@ -393,7 +396,7 @@ void TestSetupWindow::noAdministratorRights()
     QFETCH(QString, text);
 
     NoRights noRights(pkexecStatus);
-    platform::setElevation(&noRights);
+    sarkova::StandIn<platform::Elevation> noRightsInPlace(noRights);
     const QString ran = m_dir->filePath(QStringLiteral("ran"));
     SetupWindow window({QStringLiteral("Deneme"), script("touch \"$1\""), {ran}, true}, false);
     QCOMPARE(runWindow(window, {kPassword, false}), 1);

@@ -199,16 +199,6 @@ SoundOutput& soundOutput()
     return SoundService::get();
 }
 
-void setProgramStarter(ProgramStarter* standIn)
-{
-    StarterService::replace(standIn);
-}
-
-void setSoundOutput(SoundOutput* standIn)
-{
-    SoundService::replace(standIn);
-}
-
 QString ownExecutablePath()
 {
     // The kernel's own record of the file, byte for byte.

@@ -35,9 +35,7 @@ public:
 // The platform's own: a detached process and Qt Multimedia.
 ProgramStarter& programStarter();
 SoundOutput& soundOutput();
-// Tests put recording stand-ins in place; nullptr restores the real ones.
-void setProgramStarter(ProgramStarter* standIn);
-void setSoundOutput(SoundOutput* standIn);
+// A test puts stand-ins in their place with sarkova::StandIn.
 
 // The full path of the launcher's own executable. Where file names are bytes,
 // bytes that are not UTF-8 are kept (DecodeFileName), so the paths built from

@@ -30,9 +30,4 @@ Elevation& elevation()
     return ElevationService::get();
 }
 
-void setElevation(Elevation* standIn)
-{
-    ElevationService::replace(standIn);
-}
-
 } // namespace sarkova::setup::platform

@@ -48,7 +48,6 @@ private:
 };
 
 Elevation& elevation();
-// Tests put a stand-in in place; nullptr restores pkexec.
-void setElevation(Elevation* standIn);
+// A test puts a stand-in in its place with sarkova::StandIn.
 
 } // namespace sarkova::setup::platform

@@ -37,9 +37,4 @@ Keyboard& keyboard()
     return KeyboardService::get();
 }
 
-void setKeyboard(Keyboard* standIn)
-{
-    KeyboardService::replace(standIn);
-}
-
 } // namespace tervalin::platform

@@ -28,7 +28,6 @@ bool canHoldCapsLockOn(const QString& platformName);
 
 // The keyboard of the platform the program runs on.
 Keyboard& keyboard();
-// Tests put a recording stand-in in place; nullptr restores the real one.
-void setKeyboard(Keyboard* stand_in);
+// A test puts a stand-in in its place with sarkova::StandIn.
 
 } // namespace tervalin::platform

@@ -55,9 +55,4 @@ Mailer& mailer()
     return MailerService::get();
 }
 
-void setMailer(Mailer* standIn)
-{
-    MailerService::replace(standIn);
-}
-
 } // namespace tervalin::platform

@@ -33,7 +33,6 @@ private:
 };
 
 Mailer& mailer();
-// Tests put a stand-in in place; nullptr restores the desktop's.
-void setMailer(Mailer* standIn);
+// A test puts a stand-in in its place with sarkova::StandIn.
 
 } // namespace tervalin::platform

@@ -40,9 +40,4 @@ PrintSystem& printSystem()
     return PrintSystemService::get();
 }
 
-void setPrintSystem(PrintSystem* standIn)
-{
-    PrintSystemService::replace(standIn);
-}
-
 } // namespace tervalin::platform

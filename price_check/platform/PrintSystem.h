@@ -36,7 +36,6 @@ public:
 };
 
 PrintSystem& printSystem();
-// Tests put a stand-in in place; nullptr restores the system's own.
-void setPrintSystem(PrintSystem* standIn);
+// A test puts a stand-in in its place with sarkova::StandIn.
 
 } // namespace tervalin::platform
