@@ -7,6 +7,7 @@
 #include "core/Formats.h"
 #include "core/Gs1.h"
 #include "core/Statements.h"
+#include "db/ListLoader.h"
 #include "db/Query.h"
 #include "platform/Keyboard.h"
 #include "widgets/DataGrid.h"
@@ -129,8 +130,14 @@ TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent)
     QGEN = new db::Query(IBDB, QStringLiteral("QGEN"), this);
     QLOAD = new db::Query(IBDB, QStringLiteral("QLOAD"), this);
     QLOAD->setSql(statements::equivalents());
+    QSTOKROW = new db::Query(IBDB, QStringLiteral("QSTOKROW"), this);
+    QSTOKROW->setSql(statements::productByCode());
+    QSTOKLoader = new db::ListLoader(IBDB, *QSTOK, this);
+    // A list that failed says so once; the next scan reads it again.
+    QSTOKLoader->onFailed = [](std::exception_ptr error) { TApplication::handleException(error); };
 
     buildLayout();
+    connect(QSTOKLoader, &db::ListLoader::loadingChanged, DBLCSTOK, &LookupCombo::setListLoading);
 
     Waiting = new WaitPanel(this);
     Waiting->keyTyped = [this](const QKeyEvent& key) { m_typedAhead.emplace_back(key.clone()); };
@@ -154,15 +161,20 @@ TFrmMenu::~TFrmMenu()
     // most a moment's wait on a server that does not answer); the statements
     // go last, with nothing left to ask of the server.
     hide();
+    QSTOKLoader->stop();
     IBDB.setWaiter(nullptr);
+    QSTOKROW->close();
     QLOAD->close();
     QGEN->close();
     QSTOK->close();
     IBDB.close();
+    delete QSTOKLoader;
+    delete QSTOKROW;
     delete QLOAD;
     delete QGEN;
     delete QSTOK;
-    QLOAD = QGEN = QSTOK = nullptr;
+    QSTOKLoader = nullptr;
+    QSTOKROW = QLOAD = QGEN = QSTOK = nullptr;
 }
 
 void TFrmMenu::buildLayout()
@@ -453,16 +465,20 @@ void TFrmMenu::FormShow()
         m_productListLater = false;
         return;
     }
-    ReopenQuery(*QSTOK);
+    // The product list is read again at every showing, in the background: the
+    // window is shown and answers scans at once, the drop-down says that its
+    // list is on its way and keeps what is typed into it. A list already
+    // there stays until the new one is in.
+    QSTOKLoader->start();
 }
 
 void TFrmMenu::EnsureProductList()
 {
-    // A start without the database leaves the product list closed; the first
-    // statement that works again opens it once, so that the drop-down and the
-    // barcode sync work from then on.
-    if (!QSTOK->isOpen())
-        ReopenQuery(*QSTOK);
+    // A start without the database, or a read that failed, leaves the product
+    // list closed; the first scan that works again reads it once more, so that
+    // the drop-down and the barcode sync work from then on.
+    if (!QSTOK->isOpen() && !QSTOKLoader->loading())
+        QSTOKLoader->start();
 }
 
 void TFrmMenu::BCloseClick()
@@ -552,8 +568,23 @@ void TFrmMenu::DBLCSTOKUpdateData(LookupCombo*, bool&)
     if (DBLCSTOK->value().isNull())
         return;
     LoadEquivalents(DBLCSTOK->value().toInt());
-    if (!QSTOK->isOpen())
+    if (!QSTOK->isOpen()) {
+        if (!QSTOKLoader->loading())
+            return;
+        // The list is still on its way: the product's own row gives its name
+        // and barcodes (unless the list comes in meanwhile).
+        QSTOKROW->close();
+        QSTOKROW->setFirstParam(DBLCSTOK->value().toInt());
+        QSTOKROW->open();
+        if (QSTOKROW->recordCount() == 0)
+            return;
+    }
+    if (!QSTOK->isOpen()) {
+        DBLCSTOK->setShownText(QSTOKROW->asString(0, QSTOKROW->field(QStringLiteral("STOKADI"))));
+        Edit1->setText(syncedBarcode(Edit1->text(), QSTOKROW->asString(0, QSTOKROW->field(QStringLiteral("BARKOD1"))),
+                                     QSTOKROW->asString(0, QSTOKROW->field(QStringLiteral("BARKOD2")))));
         return;
+    }
     // The chosen product is the product list's current row.
     const int row = QSTOK->currentRow();
     const QString b1 = QSTOK->asString(row, QSTOK->field(QStringLiteral("BARKOD1")));

@@ -19,6 +19,11 @@ class IUtil;
 
 namespace tervalin::db {
 
+// Whether the link to a server is compressed unless the settings say
+// otherwise: measured with the program's product list (see README), it pays
+// on a slow link and costs little on the local one.
+inline constexpr bool kDefaultWireCompression = true;
+
 // What the attach call receives. The password is only ever handed to the
 // client library; nothing here prints it.
 struct ConnectionSettings
@@ -32,6 +37,9 @@ struct ConnectionSettings
     // How long a statement, a fetch or any other call to a server may go
     // without an answer before the program gives up on it.
     int statementTimeoutSeconds = 10;
+    // Whether the client asks a server to compress what travels on the link
+    // (Firebird 3 and later; the server follows the client's wish).
+    bool wireCompression = kDefaultWireCompression;
 };
 
 class Call;
@@ -88,6 +96,8 @@ public:
     void setWaiter(Waiter* waiter) { m_waiter = waiter; }
     // Whether calls go to a server over a link (and so run on their own thread).
     bool remote() const;
+    // The password for the next attach: the password source's, else the settings'.
+    QString password() const;
 
     bool connected() const { return m_attachment != nullptr; }
     // Attaches; a failure throws DbError with the client library's text and
@@ -126,7 +136,7 @@ private:
     // dropped. Returns the library's text of the ended call, if any.
     QString stopCall(Call& call, Wait wait, long* code);
     void attach(const ConnectionSettings& settings, const QString& password,
-                const std::shared_ptr<Firebird::IAttachment*>& made, bool remote);
+                const std::shared_ptr<Firebird::IAttachment*>& made);
     void dropHandles() noexcept;
     CallThread& thread();
 
@@ -149,6 +159,18 @@ inline constexpr std::chrono::milliseconds kAbortGrace{400};
 // The commit and detach at exit.
 inline constexpr std::chrono::milliseconds kClosing{500};
 } // namespace waits
+
+// Whether a database name reaches a server over a link ("host:path",
+// "host/port:path", "inet://host/path"); "C:\\..." is a drive.
+bool isRemoteName(const QString& databaseName);
+
+// Attaches on the calling thread with the settings' parameter block (a link
+// to a server gets the library's connect timeout and, when asked, wire
+// compression). Throws Firebird::FbException.
+Firebird::IAttachment* attachDatabase(const ConnectionSettings& settings, const QString& password);
+// Starts the program's transaction on the calling thread: read-only, read
+// committed with record versions, no waiting. Throws Firebird::FbException.
+Firebird::ITransaction* startReadTransaction(Firebird::IAttachment* attachment);
 
 // Firebird's entry points, shared by the whole program.
 Firebird::IMaster* master();
