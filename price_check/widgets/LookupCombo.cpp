@@ -113,12 +113,13 @@ void LookupCombo::listReopened()
 {
     // The value outlives a reread of the list; the text follows it.
     const int row = m_value.isNull() ? -1 : m_list->locate(m_list->field(m_keyField), m_value.toLongLong());
-    if (row >= 0) {
+    // The same name stays as it is, selected or not (it may have been shown
+    // before the list came, and keys kept for the list apply to it).
+    const QString name = row >= 0 ? m_list->asString(row, m_list->field(m_listField)) : QString();
+    if (row >= 0)
         m_list->setCurrentRow(row);
-        setText(m_list->asString(row, m_list->field(m_listField)));
-    } else {
-        setText(QString());
-    }
+    if (name != text())
+        setText(name);
     showLoading();
 }
 
@@ -301,7 +302,8 @@ void LookupCombo::paintEvent(QPaintEvent* event)
     f.setItalic(true);
     p.setFont(f);
     const QFontMetrics fm(f);
-    const QString note = kLoadingText;
+    const QString typed = keptText();
+    const QString note = typed.isEmpty() ? kLoadingText : kLoadingText + QStringLiteral(" (") + typed + u')';
     const int right = m_button->x() - 4;
     const int textRight = QFontMetrics(font()).horizontalAdvance(text()) + 8;
     const int w = fm.horizontalAdvance(note);
