@@ -446,17 +446,20 @@ void TestFaults::faults()
         const qint64 started = m_clock.elapsed();
         // Shown again (restored from the task bar, say): the product list is
         // read again, in the background; the list in hand stays meanwhile.
-        w.hide();
-        w.show();
+        w.FormShow();
         QVERIFY(w.QSTOKLoader->loading());
         QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.empty(), 30000);
-        CHECK(expectNoAnswerBox(started, kAttachBox));
+        // The list's attach is given up by the library's connection timeout
+        // (its text follows) or, should that not come, by the program's own
+        // limit a moment later.
+        QVERIFY2(m_boxes.front().message.text.startsWith(db::kNoAnswerText), qPrintable(m_boxes.front().message.text));
+        qInfo("the box came %lld ms after the fault", m_boxes.front().at - started);
+        QVERIFY(m_boxes.front().at - started <= kAttachBox);
         QCOMPARE(m_boxes.size(), size_t(1));
         QVERIFY2(probe.panelShownAt == 0, "the window waited for the product list");
         QVERIFY(w.QSTOK->isOpen());
         pauseServer(false);
         m_boxes.clear();
-        w.activateWindow();
         QTRY_VERIFY(w.isActiveWindow());
         w.Edit1->setFocus();
         QVERIFY(scanAndWait(kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); },

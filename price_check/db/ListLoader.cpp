@@ -211,10 +211,11 @@ void ListLoader::watch()
         m_lastProgress = now;
         return;
     }
-    // The attach gets the attach limit; then every batch of rows the
-    // statement timeout.
+    // The attach gets the attach limit (and a moment more: the library's own
+    // connection timeout, a little earlier, ends it with the library's text);
+    // then every batch of rows the statement timeout.
     const seconds limit(m_shared->attached ? qMax(1, m_connection.settings().statementTimeoutSeconds)
-                                           : kConnectTimeoutSeconds);
+                                           : kConnectTimeoutSeconds + 1);
     if (now - m_lastProgress < limit)
         return;
     m_watchdog.stop();
