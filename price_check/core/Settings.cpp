@@ -27,6 +27,7 @@ db::ConnectionSettings readConnectionSettings(QSettings& store)
     bool ok = false;
     const int timeout = store.value(QLatin1String(kStatementTimeout), 10).toInt(&ok);
     s.statementTimeoutSeconds = ok && timeout > 0 ? timeout : 10;
+    s.wireCompression = store.value(QLatin1String(kWireCompression), db::kDefaultWireCompression).toBool();
     store.endGroup();
     return s;
 }

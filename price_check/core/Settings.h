@@ -24,6 +24,9 @@ inline constexpr auto kSweepInterval = "SweepInterval";
 inline constexpr auto kForcedWrites = "ForcedWrites";
 // Seconds a statement may go without an answer from the server (default 10).
 inline constexpr auto kStatementTimeout = "StatementTimeout";
+// Whether the link to a server is compressed (default off: on the links
+// measured it saved bytes but no time; a slow, narrow link may gain).
+inline constexpr auto kWireCompression = "WireCompression";
 
 // Where the price database is when no setting says otherwise: the Windows path
 // of the installed system there, KORV_TERVALIN.FDB in the application's data

@@ -20,9 +20,12 @@ class IUtil;
 namespace tervalin::db {
 
 // Whether the link to a server is compressed unless the settings say
-// otherwise: measured with the program's product list (see README), it pays
-// on a slow link and costs little on the local one.
-inline constexpr bool kDefaultWireCompression = true;
+// otherwise. Measured with the product list of 100 000 products (README): the
+// bytes fall to a fifth, but on a link 10 ms away the list took as long (its
+// time is the round trips of its batches, not their size) and on the local
+// one it took longer (the server's and the client's work of compressing).
+// So it is off; a narrow link (a slow line to a branch) may turn it on.
+inline constexpr bool kDefaultWireCompression = false;
 
 // What the attach call receives. The password is only ever handed to the
 // client library; nothing here prints it.
