@@ -567,19 +567,29 @@ void TFrmMenu::DBLCSTOKUpdateData(LookupCombo*, bool&)
     EnsureLookupValue(*DBLCSTOK, false);
     if (DBLCSTOK->value().isNull())
         return;
-    LoadEquivalents(DBLCSTOK->value().toInt());
+    const int code = DBLCSTOK->value().toInt();
+    LoadEquivalents(code);
     if (!QSTOK->isOpen()) {
         if (!QSTOKLoader->loading())
             return;
-        // The list is still on its way: the product's own row gives its name
-        // and barcodes (unless the list comes in meanwhile).
-        QSTOKROW->close();
-        QSTOKROW->setFirstParam(DBLCSTOK->value().toInt());
-        QSTOKROW->open();
-        if (QSTOKROW->recordCount() == 0)
+        // The list is still on its way. The product is usually among its own
+        // equivalents, whose row gives its name and first barcode: enough when
+        // the field is empty or holds that barcode (a scan of it). Otherwise
+        // the product's own row gives its name and both barcodes.
+        const int row = QLOAD->fieldIndex(QStringLiteral("SKOD")) < 0
+                            ? -1
+                            : QLOAD->locate(QLOAD->fieldIndex(QStringLiteral("SKOD")), code);
+        const QString b1 = row < 0 ? QString() : QLOAD->asString(row, QLOAD->field(QStringLiteral("BARKOD1")));
+        if (row >= 0 && !b1.isEmpty() && (Edit1->text().isEmpty() || Edit1->text() == b1)) {
+            DBLCSTOK->setShownText(QLOAD->asString(row, QLOAD->field(QStringLiteral("STOKADI"))));
+            Edit1->setText(b1);
             return;
-    }
-    if (!QSTOK->isOpen()) {
+        }
+        QSTOKROW->close();
+        QSTOKROW->setFirstParam(code);
+        QSTOKROW->open();
+        if (QSTOKROW->recordCount() == 0 || QSTOK->isOpen())
+            return; // (the list came in meanwhile and showed the name itself)
         DBLCSTOK->setShownText(QSTOKROW->asString(0, QSTOKROW->field(QStringLiteral("STOKADI"))));
         Edit1->setText(syncedBarcode(Edit1->text(), QSTOKROW->asString(0, QSTOKROW->field(QStringLiteral("BARKOD1"))),
                                      QSTOKROW->asString(0, QSTOKROW->field(QStringLiteral("BARKOD2")))));
