@@ -15,6 +15,7 @@
 #include "UnitMenu.h"
 #include "core/Statements.h"
 #include "db/Charset.h"
+#include "db/ListLoader.h"
 #include "db/Query.h"
 #include "report/Composer.h"
 #include "preview/QueryReportData.h"
@@ -196,6 +197,10 @@ TFrmMenu& window()
         FrmMenu = g_window.get();
         g_window->FormCreate();
         g_window->show();
+        // The product list is read in the background: the benchmarks of the
+        // window at work start once it is there.
+        while (g_window->QSTOKLoader->loading())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QApplication::processEvents();
     }
     return *g_window;
@@ -332,8 +337,9 @@ void BM_ProductList(benchmark::State& state)
     state.counters["ratio"] = p.median(0) / p.median(1);
 }
 
-// From creating the main window to its first paint (attach, product list,
-// drop-down, grid), beside the library attaching and reading the same list.
+// From creating the main window to its first paint (attach, drop-down, grid;
+// the product list is read behind it), beside the library attaching and
+// reading the whole list. bench_startup follows the start further.
 void BM_StartUp(benchmark::State& state)
 {
     int rows = 0;

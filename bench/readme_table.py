@@ -16,6 +16,8 @@ ap = argparse.ArgumentParser()
 ap.add_argument('--readme', required=True)
 ap.add_argument('--chart', required=True)
 ap.add_argument('--load')
+ap.add_argument('--startup', help='results of bench_startup (JSON)')
+ap.add_argument('--startup-chart', help='where to draw the start-up chart')
 ap.add_argument('--repetitions', type=int, required=True)
 ap.add_argument('--runs', type=int, default=1)
 ap.add_argument('runs', nargs='+')
@@ -206,6 +208,90 @@ if extras:
     text += ["At 100 000 products:", "", "| what | time | target |", "|---|---|---|", *extras, ""]
 text += [f"![time per scan and start-up against the product count]({chart})", "",
          "Targets: " + ("all met." if not missed else "missed: " + '; '.join(missed) + '.'), ""]
+if args.startup and os.path.exists(args.startup):
+    # name: "start_up/embedded/10000/iterations:5/manual_time" -> (link, products)
+    start = {}
+    wire = {}
+    for b in json.load(open(args.startup))['benchmarks']:
+        if b.get('error_occurred'):
+            continue
+        parts = re.sub(r'/(iterations|manual_time)[^/]*', '', b['run_name']).split('/')
+        if parts[0] == 'start_up':
+            start[(parts[1], int(parts[2]))] = b
+        elif parts[0] == 'wire':
+            wire[(parts[1], parts[2])] = b
+    links = [('embedded', 'embedded file'), ('relay_10ms', 'server, 10 ms each way (relay)')]
+    ssizes = sorted({n_ for _, n_ in start})
+
+    def sec(v):
+        return f"{v / 1000:.2f} s" if v >= 1000 else f"{v:.0f} ms"
+
+    text += ["Start-up (`bench_startup`, run by the same command): from creating the main window to its first "
+             "paint, to the first scan answered and to the product list ready, with the order before (the window "
+             "shown only once the whole list was read) and the client library's own fetch of the list (attach, "
+             "prepare, every row read) beside it. Over a private Firebird server behind the test harness's relay "
+             "with 10 ms of delay each way (a round trip of about 20 ms). Medians of the iterations; "
+             "\"after attach\" counts from the window's own attach done.", "",
+             "| where | what | " + ' | '.join(f"{n(x)} products" for x in ssizes) + " | target |",
+             "|---|---|" + '---|' * len(ssizes) + "---|"]
+    for link, label in links:
+        def cells(f):
+            return ' | '.join(f(start[(link, x)]) if (link, x) in start else '' for x in ssizes)
+        text.append(f"| {label} | first paint, before | " + cells(lambda b: sec(b['before_ms'])) + " | |")
+        text.append(f"| | first paint, now (after attach) | " +
+                    cells(lambda b: f"{sec(b['paint_ms'])} ({sec(b['paint_after_attach_ms'])})") + " | ≤ 0.3 s after attach |")
+        text.append(f"| | first scan answered (after attach) | " +
+                    cells(lambda b: f"{sec(b['scan_ms'])} ({sec(b['scan_after_attach_ms'])})") + " | ≤ 0.3 s after attach |")
+        text.append(f"| | product list ready / library's fetch | " +
+                    cells(lambda b: f"{sec(b['list_ms'])} / {sec(b['library_ms'])} = **{b['list_ratio']:.2f}**") +
+                    " | ≤ 1.1 |")
+        for x in ssizes:
+            b = start.get((link, x))
+            if b is None:
+                continue
+            checks.append((f"{label}, {n(x)} products: first paint {b['paint_after_attach_ms']:.0f} ms after attach",
+                           b['paint_after_attach_ms'] <= 300))
+            checks.append((f"{label}, {n(x)} products: first scan {b['scan_after_attach_ms']:.0f} ms after attach",
+                           b['scan_after_attach_ms'] <= 300))
+            if link != 'embedded':
+                checks.append((f"{label}, {n(x)} products: list ready {b['list_ratio']:.2f} × the library's fetch",
+                               b['list_ratio'] <= 1.1))
+    text.append("")
+    if wire:
+        text += ["Wire compression (the client's `WireCompression`), the product list read by the client library: "
+                 "bytes from the server and time.", "",
+                 "| link | compressed | plain |", "|---|---|---|"]
+        for link, label in (('relay_10ms', '10 ms each way'), ('relay_0ms', 'local (relay, no delay)')):
+            row = []
+            for mode in ('compressed', 'plain'):
+                b = wire.get((link, mode))
+                row.append(f"{b['wire_MB']:.2f} MB, {sec(b['fetch_ms'])}" if b else '')
+            text.append(f"| {label} | " + ' | '.join(row) + " |")
+        text.append("")
+    if args.startup_chart and start:
+        fig, axes = plt.subplots(1, 2, figsize=(10, 4), dpi=100)
+        for ax, (link, label) in zip(axes, links):
+            xs = [x for x in ssizes if (link, x) in start]
+            for key, style, what in (('before_ms', ':x', 'first paint, before'), ('paint_ms', '-o', 'first paint, now'),
+                                     ('scan_ms', '-^', 'first scan answered'), ('list_ms', '-s', 'product list ready'),
+                                     ('library_ms', '--', "library's own fetch")):
+                ax.plot(xs, [start[(link, x)][key] / 1000 for x in xs], style, label=what)
+            ax.set_title(label)
+            ax.set_xscale('log')
+            ax.set_yscale('log')
+            ax.minorticks_off()
+            ax.set_xticks(xs, [n(x) for x in xs])
+            ax.set_xlabel('products')
+            ax.set_ylabel('s (logarithmic)')
+            ax.grid(True, alpha=0.3)
+            ax.legend(fontsize=8)
+        fig.tight_layout()
+        fig.savefig(args.startup_chart)
+        rel = os.path.relpath(args.startup_chart, os.path.dirname(os.path.abspath(args.readme)))
+        text += [f"![start-up against the product count]({rel})", ""]
+    missed = [w for w, ok in checks if not ok]
+    text = [t if not t.startswith("Targets: ") else
+            "Targets: " + ("all met." if not missed else "missed: " + '; '.join(missed) + '.') for t in text]
 if args.load and os.path.exists(args.load):
     text += ["Load check, one Firebird server on 127.0.0.1, 100 000 products, 500 scans a client, "
              "every answer checked:", "", "```", open(args.load).read().strip(), "```"]

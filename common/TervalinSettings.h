@@ -17,5 +17,8 @@ inline constexpr auto kSweepInterval = "SweepInterval";
 inline constexpr auto kForcedWrites = "ForcedWrites";
 // Seconds a statement may go without an answer from the server (default 10).
 inline constexpr auto kStatementTimeout = "StatementTimeout";
+// Whether the link to a server is compressed (default off: on the links
+// measured it saved bytes but no time; a slow, narrow link may gain).
+inline constexpr auto kWireCompression = "WireCompression";
 
 } // namespace tervalin::settings

@@ -7,6 +7,7 @@
 #include "core/Formats.h"
 #include "core/Gs1.h"
 #include "core/Statements.h"
+#include "db/ListLoader.h"
 #include "db/Query.h"
 #include "platform/Keyboard.h"
 #include "report/ReportDefinition.h"
@@ -130,8 +131,14 @@ TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent)
     QGEN = new db::Query(IBDB, QStringLiteral("QGEN"), this);
     QLOAD = new db::Query(IBDB, QStringLiteral("QLOAD"), this);
     QLOAD->setSql(statements::equivalents());
+    QSTOKROW = new db::Query(IBDB, QStringLiteral("QSTOKROW"), this);
+    QSTOKROW->setSql(statements::productByCode());
+    QSTOKLoader = new db::ListLoader(IBDB, *QSTOK, this);
+    // A list that failed says so once; the next scan reads it again.
+    QSTOKLoader->onFailed = [](std::exception_ptr error) { TApplication::handleException(error); };
 
     buildLayout();
+    connect(QSTOKLoader, &db::ListLoader::loadingChanged, DBLCSTOK, &LookupCombo::setListLoading);
 
     Waiting = new WaitPanel(this);
     Waiting->keyTyped = [this](const QKeyEvent& key) { m_typedAhead.emplace_back(key.clone()); };
@@ -155,15 +162,20 @@ TFrmMenu::~TFrmMenu()
     // most a moment's wait on a server that does not answer); the statements
     // go last, with nothing left to ask of the server.
     hide();
+    QSTOKLoader->stop();
     IBDB.setWaiter(nullptr);
+    QSTOKROW->close();
     QLOAD->close();
     QGEN->close();
     QSTOK->close();
     IBDB.close();
+    delete QSTOKLoader;
+    delete QSTOKROW;
     delete QLOAD;
     delete QGEN;
     delete QSTOK;
-    QLOAD = QGEN = QSTOK = nullptr;
+    QSTOKLoader = nullptr;
+    QSTOKROW = QLOAD = QGEN = QSTOK = nullptr;
 }
 
 void TFrmMenu::buildLayout()
@@ -454,16 +466,20 @@ void TFrmMenu::FormShow()
         m_productListLater = false;
         return;
     }
-    ReopenQuery(*QSTOK);
+    // The product list is read again at every showing, in the background: the
+    // window is shown and answers scans at once, the drop-down says that its
+    // list is on its way and keeps what is typed into it. A list already
+    // there stays until the new one is in.
+    QSTOKLoader->start();
 }
 
 void TFrmMenu::EnsureProductList()
 {
-    // A start without the database leaves the product list closed; the first
-    // statement that works again opens it once, so that the drop-down and the
-    // barcode sync work from then on.
-    if (!QSTOK->isOpen())
-        ReopenQuery(*QSTOK);
+    // A start without the database, or a read that failed, leaves the product
+    // list closed; the first scan that works again reads it once more, so that
+    // the drop-down and the barcode sync work from then on.
+    if (!QSTOK->isOpen() && !QSTOKLoader->loading())
+        QSTOKLoader->start();
 }
 
 void TFrmMenu::BCloseClick()
@@ -552,9 +568,34 @@ void TFrmMenu::DBLCSTOKUpdateData(LookupCombo*, bool&)
     EnsureLookupValue(*DBLCSTOK, false);
     if (DBLCSTOK->value().isNull())
         return;
-    LoadEquivalents(DBLCSTOK->value().toInt());
-    if (!QSTOK->isOpen())
+    const int code = DBLCSTOK->value().toInt();
+    LoadEquivalents(code);
+    if (!QSTOK->isOpen()) {
+        if (!QSTOKLoader->loading())
+            return;
+        // The list is still on its way. The product is usually among its own
+        // equivalents, whose row gives its name and first barcode: enough when
+        // the field is empty or holds that barcode (a scan of it). Otherwise
+        // the product's own row gives its name and both barcodes.
+        const int row = QLOAD->fieldIndex(QStringLiteral("SKOD")) < 0
+                            ? -1
+                            : QLOAD->locate(QLOAD->fieldIndex(QStringLiteral("SKOD")), code);
+        const QString b1 = row < 0 ? QString() : QLOAD->asString(row, QLOAD->field(QStringLiteral("BARKOD1")));
+        if (row >= 0 && !b1.isEmpty() && (Edit1->text().isEmpty() || Edit1->text() == b1)) {
+            DBLCSTOK->setShownText(QLOAD->asString(row, QLOAD->field(QStringLiteral("STOKADI"))));
+            Edit1->setText(b1);
+            return;
+        }
+        QSTOKROW->close();
+        QSTOKROW->setFirstParam(code);
+        QSTOKROW->open();
+        if (QSTOKROW->recordCount() == 0 || QSTOK->isOpen())
+            return; // (the list came in meanwhile and showed the name itself)
+        DBLCSTOK->setShownText(QSTOKROW->asString(0, QSTOKROW->field(QStringLiteral("STOKADI"))));
+        Edit1->setText(syncedBarcode(Edit1->text(), QSTOKROW->asString(0, QSTOKROW->field(QStringLiteral("BARKOD1"))),
+                                     QSTOKROW->asString(0, QSTOKROW->field(QStringLiteral("BARKOD2")))));
         return;
+    }
     // The chosen product is the product list's current row.
     const int row = QSTOK->currentRow();
     const QString b1 = QSTOK->asString(row, QSTOK->field(QStringLiteral("BARKOD1")));

@@ -23,6 +23,7 @@ class QToolButton;
 namespace tervalin {
 
 namespace db {
+class ListLoader;
 class Query;
 }
 class DataGrid;
@@ -64,6 +65,12 @@ public:
     db::Query* QSTOK = nullptr;
     db::Query* QGEN = nullptr;
     db::Query* QLOAD = nullptr;
+    // A product chosen while the product list is still being read: its name
+    // and barcodes.
+    db::Query* QSTOKROW = nullptr;
+    // Reads the product list in the background (QSTOK's rows arrive while the
+    // window already works).
+    db::ListLoader* QSTOKLoader = nullptr;
     report::FrReport FRDOK;
 
     // Controls
@@ -95,7 +102,8 @@ public:
     // Handlers
     void FormCreate();
     void FormShow();
-    // Opens the product list when it is not open (after a start without the database).
+    // Starts reading the product list when it is neither open nor being read
+    // (after a start without the database, or a read that failed).
     void EnsureProductList();
     void BCloseClick();
     void BPrintClick();

@@ -2,7 +2,8 @@
 # Builds the benchmarks; for each size (10 000, 100 000 and 1 000 000 products
 # unless BENCH_SIZES says otherwise) makes a price database with the demo's
 # generator, runs every benchmark beside the client library's own fetch, then
-# the load check on a private server (BENCH_LOAD=0 leaves it out); checks the
+# the start-up benchmark (BENCH_STARTUP=0 leaves it out) and the load check on
+# a private server (BENCH_LOAD=0 leaves it out); checks the
 # targets, draws the chart and writes the figures into README.md. Exits with 1
 # when a target is missed. The benchmarks run BENCH_RUNS times (3 unless
 # told otherwise), BENCH_REPETITIONS (5) repetitions a run.
@@ -59,6 +60,19 @@ for (( run = 1; run <= bench_runs; run++ )); do
   done
 done
 
+# Start-up to first paint, first scan and list ready, embedded and over the
+# relay with 10 ms of delay each way, and the wire-compression check; once,
+# over every size (1 000 000 products over the relay: about a minute an
+# iteration). BENCH_STARTUP=0 leaves it out.
+startup=()
+if [[ ${BENCH_STARTUP:-1} != 0 ]]; then
+  dbs=()
+  for n in $sizes; do dbs+=("$work/products-$n.fdb"); done
+  "$build/bench/bench_startup" "$work/startup" "${dbs[@]}" --benchmark_out="$work/startup.json" \
+    --benchmark_out_format=json 2> >(grep -v 'plugin does not support' >&2)
+  startup=(--startup "$work/startup.json")
+fi
+
 load=()
 if [[ ${BENCH_LOAD:-1} != 0 ]]; then
   "$build/bench/bench_load" "$work/load" | tee "$work/load.txt"
@@ -69,6 +83,7 @@ status=0
 python=/usr/bin/python3
 [[ -x $python ]] || python=python3
 "$python" "$root/bench/readme_table.py" --readme "$root/README.md" --chart "$root/bench/scaling.png" \
-  --repetitions "$repetitions" --runs "$bench_runs" "${load[@]}" "${runs[@]}" || status=$?
-echo "README.md and bench/scaling.png updated"
+  --startup-chart "$root/bench/startup.png" --repetitions "$repetitions" --runs "$bench_runs" \
+  "${startup[@]}" "${load[@]}" "${runs[@]}" || status=$?
+echo "README.md, bench/scaling.png and bench/startup.png updated"
 exit $status

@@ -2,6 +2,7 @@
 
 #include "UnitGenel.h"
 #include "UnitMenu.h"
+#include "db/ListLoader.h"
 
 #include <QFile>
 #include <QtTest>
@@ -36,6 +37,10 @@ std::unique_ptr<TFrmMenu> openMainWindow(const db::ConnectionSettings& settings)
     if (!QTest::qWaitForWindowActive(window.get()))
         qWarning("the main window did not become active");
     window->Edit1->setFocus(Qt::OtherFocusReason);
+    // The product list is read in the background; the tests of the window
+    // at work start once it is there (or has failed).
+    if (!QTest::qWaitFor([&] { return !window->QSTOKLoader->loading(); }, 60000))
+        qWarning("the product list did not arrive");
     return window;
 }
 

@@ -20,7 +20,8 @@ class TFrmMenu;
 namespace tervalin::test {
 
 // The main window as the program starts it: created, connected (an error goes
-// to the error box), centred, shown and active, the barcode field focused.
+// to the error box), centred, shown and active, the barcode field focused,
+// and its product list read (or failed).
 std::unique_ptr<TFrmMenu> openMainWindow(const db::ConnectionSettings& settings);
 
 // A private copy of the test price database: the embedded engine opens a file

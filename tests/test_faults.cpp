@@ -11,6 +11,7 @@
 #include "UnitGenel.h"
 #include "UnitMenu.h"
 #include "core/Settings.h"
+#include "db/ListLoader.h"
 #include "db/Query.h"
 #include "Keyring.h"
 #include "server/LinkRelay.h"
@@ -186,10 +187,17 @@ private:
         CorrectedPassword,
         TwoBoxesWithoutF6,
         NameAtPersonSpeed,
+        ScanWhileListLoads,
+        KeysKeptWhileListLoads,
+        ListFailsThenNextScan,
+        CloseDuringListLoad,
     };
     db::ConnectionSettings settings() const;
     void pauseServer(bool stop);
     void openWindow();
+    // The window as the program starts it, while its product list is still on
+    // its way (the relay holds the list's own link).
+    void openWindowWhileListLoads();
     // The window's scan: typed by XTest, waited for until `done` holds.
     bool scanAndWait(const QString& code, const std::function<bool()>& done, int timeoutMs);
     void expectNoAnswerBox(qint64 from, qint64 atMostMs);
@@ -250,6 +258,7 @@ void TestFaults::cleanup()
     FrmMenu = nullptr;
     pauseServer(false);
     m_relay->setMode(LinkRelay::Mode::Pass);
+    m_relay->releaseLinks();
     m_relay->cutAll();
     keyring::writePassword(QStringLiteral("SYSDBA"), kPassword);
     m_home.reset();
@@ -280,6 +289,15 @@ void TestFaults::openWindow()
     m_window = test::openMainWindow(settings());
     QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
     QTRY_VERIFY(m_window->isActiveWindow());
+    QTRY_VERIFY(m_window->Edit1->hasFocus());
+}
+
+void TestFaults::openWindowWhileListLoads()
+{
+    m_window = StartMainWindow(settings());
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_window->Edit1->setFocus();
     QTRY_VERIFY(m_window->Edit1->hasFocus());
 }
 
@@ -363,6 +381,11 @@ void TestFaults::faults_data()
     QTest::newRow("password corrected in the keyring") << int(CorrectedPassword) << 0;
     QTest::newRow("two boxes at scanner speed without F6") << int(TwoBoxesWithoutF6) << 0;
     QTest::newRow("a name typed at a person's speed") << int(NameAtPersonSpeed) << 0;
+    QTest::newRow("a scan answered while the product list is on its way") << int(ScanWhileListLoads) << 0;
+    QTest::newRow("keys typed while the product list is on its way") << int(KeysKeptWhileListLoads) << 0;
+    QTest::newRow("product list fails: one box, read at the next scan") << int(ListFailsThenNextScan) << 0;
+    QTest::newRow("window closed while the product list loads") << int(CloseDuringListLoad) << 0;
+    QTest::newRow("SIGTERM while the product list loads") << int(CloseDuringListLoad) << int(SIGTERM);
 }
 
 void TestFaults::faults()
@@ -429,12 +452,20 @@ void TestFaults::faults()
         pauseServer(true);
         WaitProbe probe(w);
         const qint64 started = m_clock.elapsed();
-        // Shown again (restored from the task bar, say): the product list is read again.
-        w.hide();
-        w.show();
+        // Shown again (restored from the task bar, say): the product list is
+        // read again, in the background; the list in hand stays meanwhile.
+        w.FormShow();
+        QVERIFY(w.QSTOKLoader->loading());
         QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.empty(), 30000);
-        CHECK(expectNoAnswerBox(started, kStatementBox));
-        QVERIFY(probe.panelShownAt > 0);
+        // The list's attach is given up by the library's connection timeout
+        // (its text follows) or, should that not come, by the program's own
+        // limit a moment later.
+        QVERIFY2(m_boxes.front().message.text.startsWith(db::kNoAnswerText), qPrintable(m_boxes.front().message.text));
+        qInfo("the box came %lld ms after the fault", m_boxes.front().at - started);
+        QVERIFY(m_boxes.front().at - started <= kAttachBox);
+        QCOMPARE(m_boxes.size(), size_t(1));
+        QVERIFY2(probe.panelShownAt == 0, "the window waited for the product list");
+        QVERIFY(w.QSTOK->isOpen());
         pauseServer(false);
         m_boxes.clear();
         QTRY_VERIFY(w.isActiveWindow());
@@ -643,6 +674,109 @@ void TestFaults::faults()
         QVERIFY(test::xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
         CHECK(expectProduct(kSecondProduct));
         QCOMPARE(w.Edit1->text(), kSecondBox);
+        return;
+    }
+    case ScanWhileListLoads:
+    case KeysKeptWhileListLoads: {
+        // The window's own link works; the product list's is held.
+        m_relay->holdLaterLinks(1, LinkRelay::Mode::Stall);
+        const qint64 started = m_clock.elapsed();
+        CHECK(openWindowWhileListLoads());
+        TFrmMenu& w = *m_window;
+        qInfo("the window was active %lld ms after the start", m_clock.elapsed() - started);
+        QVERIFY(w.QSTOKLoader->loading());
+        QVERIFY(!w.QSTOK->isOpen());
+        QVERIFY(w.DBLCSTOK->placeholderText().startsWith(QStringLiteral("Ürün listesi yükleniyor")));
+        WaitProbe::PaintCounter paints;
+        w.DBLCSTOK->installEventFilter(&paints);
+        QVERIFY(scanAndWait(kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+        CHECK(expectProduct(kFirstProduct));
+        // The scanned product's name, from its own row, and its barcode stays.
+        QTRY_VERIFY(w.DBLCSTOK->text().startsWith(QStringLiteral("TORVANEX")));
+        QCOMPARE(w.Edit1->text(), kFirstBox);
+        // Painted with the name, the list still on its way.
+        QTRY_VERIFY(paints.count > 0);
+        QVERIFY(w.QSTOKLoader->loading());
+        QVERIFY(m_boxes.empty());
+        QTRY_VERIFY(w.DBLCSTOK->hasFocus());
+        if (fault == KeysKeptWhileListLoads) {
+            // A name typed at a person's speed waits for the list.
+            QVERIFY(test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"),
+                                   QStringLiteral("KOLV")}));
+            QTRY_COMPARE(w.DBLCSTOK->keptText().toUpper(), QStringLiteral("KOLV"));
+            QVERIFY(w.DBLCSTOK->placeholderText().startsWith(QStringLiteral("Ürün listesi yükleniyor")));
+            QCOMPARE(w.DBLCSTOK->value().toInt(), kFirstProduct);
+        }
+        // The list's link comes back: the list arrives and what was typed applies.
+        m_relay->releaseLinks();
+        QTRY_VERIFY_WITH_TIMEOUT(w.QSTOK->isOpen() && !w.QSTOKLoader->loading(), 20000);
+        QVERIFY(w.DBLCSTOK->placeholderText().isEmpty());
+        if (fault == KeysKeptWhileListLoads) {
+            QTRY_COMPARE(w.DBLCSTOK->text().left(4), QStringLiteral("KOLV"));
+            QCOMPARE(w.DBLCSTOK->value().toInt(), kSecondProduct);
+            QVERIFY(w.DBLCSTOK->isListOpen());
+            QVERIFY(w.DBLCSTOK->keptText().isEmpty());
+            // Enter takes the row, Down leaves: that product's prices.
+            QVERIFY(test::xdotool({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"),
+                                   QStringLiteral("0.3"), QStringLiteral("key"), QStringLiteral("Down")}));
+            CHECK(expectProduct(kSecondProduct));
+            QCOMPARE(w.Edit1->text(), kSecondBox);
+        } else {
+            QVERIFY(w.DBLCSTOK->text().startsWith(QStringLiteral("TORVANEX")));
+            QCOMPARE(w.QSTOK->asInteger(QStringLiteral("SKOD")), qint64(kFirstProduct));
+        }
+        QVERIFY(m_boxes.empty());
+        return;
+    }
+    case ListFailsThenNextScan: {
+        // The list's link is gone for good: its attach gets no answer.
+        m_relay->holdLaterLinks(1, LinkRelay::Mode::Drop);
+        const qint64 started = m_clock.elapsed();
+        CHECK(openWindowWhileListLoads());
+        TFrmMenu& w = *m_window;
+        // Scans are answered meanwhile.
+        QVERIFY(scanAndWait(kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.empty(), 30000);
+        CHECK(expectNoAnswerBox(started, kAttachBox));
+        QTRY_VERIFY(!w.QSTOKLoader->loading());
+        QVERIFY(!w.QSTOK->isOpen());
+        QVERIFY(w.DBLCSTOK->placeholderText().isEmpty());
+        // One box, not one more for the same failure.
+        QTest::qWait(1000);
+        QCOMPARE(m_boxes.size(), size_t(1));
+        // The next scan reads the list again.
+        m_relay->releaseLinks();
+        m_boxes.clear();
+        xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
+        QTRY_VERIFY(w.Edit1->hasFocus());
+        QVERIFY(scanAndWait(kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(w.QSTOK->isOpen(), 20000);
+        QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
+        QCOMPARE(w.DBLCSTOK->value().toInt(), kSecondProduct);
+        QVERIFY(w.DBLCSTOK->text().startsWith(QStringLiteral("KOLVASTA")));
+        return;
+    }
+    case CloseDuringListLoad: {
+        m_relay->holdLaterLinks(1, LinkRelay::Mode::Stall);
+        QProcess program;
+        CHECK(startProgram(program, settings().databaseName));
+        QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(program.processId()).isEmpty(), 30000);
+        const QString window = windowsOf(program.processId()).front();
+        QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
+        // The list's link is open and held: the program is reading the list.
+        QTRY_VERIFY_WITH_TIMEOUT(m_relay->connections() >= 2, 10000);
+        QElapsedTimer ending;
+        ending.start();
+        if (signal)
+            ::kill(pid_t(program.processId()), signal);
+        else
+            QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                                   QStringLiteral("key"), QStringLiteral("alt+F4")}));
+        QVERIFY2(program.waitForFinished(10000), "the program did not end");
+        qInfo("the program ended %lld ms after the request", ending.elapsed());
+        QVERIFY2(ending.elapsed() < 3000, qPrintable(QStringLiteral("ended after %1 ms").arg(ending.elapsed())));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
         return;
     }
     }

@@ -200,7 +200,8 @@ void TestMainWindow::productListComesBackAfterFailedStart()
         scan(barcode);
         QTRY_VERIFY(m_window->DBLCSTOK->hasFocus());
         QVERIFY2(m_messages->messages.empty(), qPrintable(m_messages->messages.front().text));
-        QVERIFY(m_window->QSTOK->isOpen());
+        // The product list is read again in the background.
+        QTRY_VERIFY(m_window->QSTOK->isOpen());
         QVERIFY(m_window->QLOAD->recordCount() > 0);
         QVERIFY(!m_window->DBLCSTOK->text().isEmpty());
         QCOMPARE(m_window->Edit1->text(), barcode);

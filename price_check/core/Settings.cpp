@@ -23,6 +23,7 @@ ConnectionSettings readConnectionSettings(QSettings& store)
     bool ok = false;
     const int timeout = store.value(QLatin1String(kStatementTimeout), 10).toInt(&ok);
     s.statementTimeoutSeconds = ok && timeout > 0 ? timeout : 10;
+    s.wireCompression = store.value(QLatin1String(kWireCompression), kDefaultWireCompression).toBool();
     store.endGroup();
     return s;
 }

@@ -18,6 +18,13 @@ inline QString barcodeLookup()
     return QStringLiteral("SELECT SKOD FROM STOK WHERE (BARKOD1 = :BARKOD) OR (BARKOD2 = :BARKOD) ORDER BY SKOD");
 }
 
+// One product's name and barcodes, for a product chosen while the product
+// list is still being read.
+inline QString productByCode()
+{
+    return QStringLiteral("SELECT STOKADI, BARKOD1, BARKOD2 FROM STOK WHERE SKOD = :SKOD");
+}
+
 // The equivalents of one product, by price difference then retail price.
 inline QString equivalents()
 {

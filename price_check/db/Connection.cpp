@@ -86,12 +86,26 @@ void Connection::setPasswordSource(std::function<std::optional<QString>(const QS
     m_passwordSource = std::move(source);
 }
 
-bool Connection::remote() const
+bool isRemoteName(const QString& name)
 {
-    const QString& name = m_settings.databaseName;
-    // "host:path", "host/port:path", "inet://host/path"; "C:\..." is a drive.
     const qsizetype colon = name.indexOf(u':');
     return name.contains(QStringLiteral("://")) || colon > 1;
+}
+
+bool Connection::remote() const
+{
+    return isRemoteName(m_settings.databaseName);
+}
+
+QString Connection::password() const
+{
+    // Read at every attach: one corrected in the keyring is used by the next
+    // statement, without a restart.
+    if (m_passwordSource) {
+        if (std::optional<QString> stored = m_passwordSource(m_settings.userName))
+            return *stored;
+    }
+    return m_settings.password;
 }
 
 CallThread& Connection::thread()
@@ -203,19 +217,13 @@ void Connection::open()
 {
     if (m_attachment)
         return;
-    // The password is read at every attach: one corrected in the keyring is
-    // used by the next statement, without a restart.
-    QString password = m_settings.password;
-    if (m_passwordSource) {
-        if (std::optional<QString> stored = m_passwordSource(m_settings.userName))
-            password = *stored;
-    }
+    const QString password = this->password();
     auto made = std::make_shared<IAttachment*>(nullptr);
     const ConnectionSettings settings = m_settings;
     const bool remote = this->remote();
     const auto started = std::chrono::steady_clock::now();
     try {
-        attach(settings, password, made, remote);
+        attach(settings, password, made);
     } catch (const DbError& e) {
         // The library's own connection timeout ("connection rejected by remote
         // interface", "Connection timed out") is a server that did not answer.
@@ -230,38 +238,75 @@ void Connection::open()
     ++m_generation;
 }
 
+IAttachment* attachDatabase(const ConnectionSettings& settings, const QString& password)
+{
+    std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
+    ThrowStatusWrapper st(statusHolder.get());
+    IXpbBuilder* dpb = nullptr;
+    try {
+        dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&st, isc_dpb_user_name, settings.userName.toUtf8().constData());
+        if (!password.isEmpty())
+            dpb->insertString(&st, isc_dpb_password, password.toUtf8().constData());
+        dpb->insertString(&st, isc_dpb_lc_ctype, settings.characterSet.toUtf8().constData());
+        dpb->insertInt(&st, isc_dpb_sweep_interval, settings.sweepInterval);
+        dpb->insertInt(&st, isc_dpb_force_write, settings.forcedWrites);
+        if (isRemoteName(settings.databaseName)) {
+            // A server that does not answer must not freeze the window for good.
+            dpb->insertInt(&st, isc_dpb_connect_timeout, kLibraryConnectTimeoutSeconds);
+            dpb->insertString(&st, isc_dpb_config,
+                              settings.wireCompression ? "WireCompression=true" : "WireCompression=false");
+        }
+        IProvider* provider = master()->getDispatcher();
+        IAttachment* attachment = nullptr;
+        try {
+            attachment = provider->attachDatabase(&st, QFile::encodeName(settings.databaseName).constData(),
+                                                  dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        } catch (...) {
+            provider->release();
+            throw;
+        }
+        provider->release();
+        dpb->dispose();
+        return attachment;
+    } catch (...) {
+        if (dpb)
+            dpb->dispose();
+        throw;
+    }
+}
+
+ITransaction* startReadTransaction(IAttachment* attachment)
+{
+    std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
+    ThrowStatusWrapper st(statusHolder.get());
+    IXpbBuilder* tpb = nullptr;
+    try {
+        tpb = util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(&st, isc_tpb_read_committed);
+        tpb->insertTag(&st, isc_tpb_rec_version);
+        tpb->insertTag(&st, isc_tpb_nowait);
+        // The program never writes: a read-only read-committed transaction held
+        // open all day does not hold back garbage collection on a shared server.
+        tpb->insertTag(&st, isc_tpb_read);
+        ITransaction* tra = attachment->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+        tpb->dispose();
+        return tra;
+    } catch (...) {
+        if (tpb)
+            tpb->dispose();
+        throw;
+    }
+}
+
 void Connection::attach(const ConnectionSettings& settings, const QString& password,
-                        const std::shared_ptr<IAttachment*>& made, bool remote)
+                        const std::shared_ptr<IAttachment*>& made)
 {
     execute(
-        [settings, password, made, remote](Call& call) {
+        [settings, password, made](Call& call) {
             std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
-            ThrowStatusWrapper st(statusHolder.get());
-            IXpbBuilder* dpb = nullptr;
             try {
-                dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-                dpb->insertString(&st, isc_dpb_user_name, settings.userName.toUtf8().constData());
-                if (!password.isEmpty())
-                    dpb->insertString(&st, isc_dpb_password, password.toUtf8().constData());
-                dpb->insertString(&st, isc_dpb_lc_ctype, settings.characterSet.toUtf8().constData());
-                dpb->insertInt(&st, isc_dpb_sweep_interval, settings.sweepInterval);
-                dpb->insertInt(&st, isc_dpb_force_write, settings.forcedWrites);
-                // A server that does not answer must not freeze the window for good.
-                if (remote)
-                    dpb->insertInt(&st, isc_dpb_connect_timeout, kLibraryConnectTimeoutSeconds);
-                IProvider* provider = master()->getDispatcher();
-                IAttachment* attachment = nullptr;
-                try {
-                    attachment =
-                        provider->attachDatabase(&st, QFile::encodeName(settings.databaseName).constData(),
-                                                 dpb->getBufferLength(&st), dpb->getBuffer(&st));
-                } catch (...) {
-                    provider->release();
-                    throw;
-                }
-                provider->release();
-                dpb->dispose();
-                dpb = nullptr;
+                IAttachment* attachment = attachDatabase(settings, password);
                 if (!call.keep()) {
                     // The window gave up on this attach meanwhile.
                     CheckStatusWrapper cs(statusHolder.get());
@@ -272,8 +317,6 @@ void Connection::attach(const ConnectionSettings& settings, const QString& passw
                 }
                 *made = attachment;
             } catch (const FbException& e) {
-                if (dpb)
-                    dpb->dispose();
                 rethrow(e);
             }
         },
@@ -296,26 +339,13 @@ ITransaction* Connection::transaction()
     try {
         execute(
             [attachment, made](Call& call) {
-                std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
-                ThrowStatusWrapper st(statusHolder.get());
-                IXpbBuilder* tpb = nullptr;
                 try {
-                    tpb = util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
-                    tpb->insertTag(&st, isc_tpb_read_committed);
-                    tpb->insertTag(&st, isc_tpb_rec_version);
-                    tpb->insertTag(&st, isc_tpb_nowait);
-                    // The program never writes: a read-only read-committed transaction held
-                    // open all day does not hold back garbage collection on a shared server.
-                    tpb->insertTag(&st, isc_tpb_read);
-                    ITransaction* tra =
-                        attachment->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
-                    tpb->dispose();
-                    tpb = nullptr;
+                    ITransaction* tra = startReadTransaction(attachment);
                     if (call.keep())
                         *made = tra;
+                    else
+                        tra->release();
                 } catch (const FbException& e) {
-                    if (tpb)
-                        tpb->dispose();
                     rethrow(e);
                 }
             },

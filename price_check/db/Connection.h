@@ -78,6 +78,8 @@ public:
     void setWaiter(Waiter* waiter) { m_waiter = waiter; }
     // Whether calls go to a server over a link (and so run on their own thread).
     bool remote() const;
+    // The password for the next attach: the password source's, else the settings'.
+    QString password() const;
 
     bool connected() const { return m_attachment != nullptr; }
     // Attaches; a failure throws DbError with the client library's text and
@@ -116,7 +118,7 @@ private:
     // dropped. Returns the library's text of the ended call, if any.
     QString stopCall(Call& call, Wait wait, long* code);
     void attach(const ConnectionSettings& settings, const QString& password,
-                const std::shared_ptr<Firebird::IAttachment*>& made, bool remote);
+                const std::shared_ptr<Firebird::IAttachment*>& made);
     void dropHandles() noexcept;
     CallThread& thread();
 
@@ -139,6 +141,18 @@ inline constexpr std::chrono::milliseconds kAbortGrace{400};
 // The commit and detach at exit.
 inline constexpr std::chrono::milliseconds kClosing{500};
 } // namespace waits
+
+// Whether a database name reaches a server over a link ("host:path",
+// "host/port:path", "inet://host/path"); "C:\\..." is a drive.
+bool isRemoteName(const QString& databaseName);
+
+// Attaches on the calling thread with the settings' parameter block (a link
+// to a server gets the library's connect timeout and, when asked, wire
+// compression). Throws Firebird::FbException.
+Firebird::IAttachment* attachDatabase(const ConnectionSettings& settings, const QString& password);
+// Starts the program's transaction on the calling thread: read-only, read
+// committed with record versions, no waiting. Throws Firebird::FbException.
+Firebird::ITransaction* startReadTransaction(Firebird::IAttachment* attachment);
 
 // Firebird's entry points, shared by the whole program.
 Firebird::IMaster* master();

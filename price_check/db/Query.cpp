@@ -240,7 +240,7 @@ void Query::open()
         IStatement* statement = m_statement;
         Messages* messages = m_messages.get();
         m_connection.execute([statement, tra, messages, params = m_params,
-                              fetched](Call&) { fetchAll(*fetched, statement, tra, *messages, params); },
+                              fetched](Call&) { fetchAll(*fetched, statement, tra, *messages, params, FetchControl{}); },
                              Connection::Wait::Statement);
         m_columns = std::move(fetched->columns);
         m_rowCount = fetched->rowCount;
@@ -319,7 +319,7 @@ std::unique_ptr<Query::Messages> Query::describeOutput(IStatement* statement)
 }
 
 void Query::fetchAll(Fetched& result, IStatement* statement, ITransaction* tra, Messages& m,
-                     const std::vector<QVariant>& params)
+                     const std::vector<QVariant>& params, FetchControl control)
 {
     StatusHolder h;
     ThrowStatusWrapper st(h.status);
@@ -465,7 +465,14 @@ void Query::fetchAll(Fetched& result, IStatement* statement, ITransaction* tra, 
             }
         }
         ++rowCount;
+        if (control.stop && (rowCount & 1023) == 0) {
+            control.rows->store(rowCount, std::memory_order_relaxed);
+            if (control.stop->load(std::memory_order_relaxed))
+                throw SilentAbort();
+        }
     }
+    if (control.rows)
+        control.rows->store(rowCount, std::memory_order_relaxed);
     rs.p->close(&st);
     rs.p = nullptr;
     // A large list keeps what it holds, not what growing it reserved; a short
@@ -489,6 +496,44 @@ void Query::setIndexedField(const QString& name)
         return;
     m_indexedField = name;
     buildIndex();
+}
+
+void Query::fetchStatement(Fetched& result, IStatement* statement, ITransaction* tra, FetchControl control)
+{
+    const std::unique_ptr<Messages> messages = describeOutput(statement);
+    fetchAll(result, statement, tra, *messages, {}, control);
+}
+
+void Query::indexFetched(Fetched& fetched, const QString& field)
+{
+    fetched.index.clear();
+    fetched.indexedColumn = -1;
+    if (field.isEmpty())
+        return;
+    for (size_t i = 0; i < fetched.columns.size(); ++i) {
+        const Column& c = fetched.columns[i];
+        if (c.name.compare(field, Qt::CaseInsensitive) == 0 && c.type == FieldType::Integer) {
+            fetched.index.build(c.ints, c.nulls);
+            fetched.indexedColumn = int(i);
+        }
+    }
+}
+
+void Query::adopt(Fetched&& fetched)
+{
+    close();
+    m_columns = std::move(fetched.columns);
+    m_rowCount = fetched.rowCount;
+    if (fetched.indexedColumn >= 0 && fetched.indexedColumn == fieldIndex(m_indexedField)) {
+        m_index = std::move(fetched.index);
+        m_indexedColumn = fetched.indexedColumn;
+    } else {
+        buildIndex();
+    }
+    m_open = true;
+    m_current = m_rowCount > 0 ? 0 : -1;
+    emit opened();
+    emit currentRowChanged(m_current);
 }
 
 void Query::buildIndex()

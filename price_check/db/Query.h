@@ -12,6 +12,7 @@
 
 #include "KeyIndex.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@ class ITransaction;
 namespace tervalin::db {
 
 class Connection;
+class ListLoader;
 
 enum class FieldType { Integer, Numeric, Float, Text, Date, Time, Timestamp, Other };
 
@@ -135,20 +137,39 @@ signals:
     void currentRowChanged(int row);
 
 private:
+    friend class ListLoader;
     struct Messages;
     // What a run of the statement brought, made on the connection's thread
-    // and taken over by the query once the call is done.
+    // (or a list loader's) and taken over by the query once the call is done.
     struct Fetched
     {
         std::vector<Column> columns;
         int rowCount = 0;
+        // The indexed field's column and its index, when made with the rows.
+        int indexedColumn = -1;
+        KeyIndex index;
+    };
+    // How a fetch on another thread is watched: a flag that ends it between
+    // rows, and a count of the rows read so far.
+    struct FetchControl
+    {
+        const std::atomic<bool>* stop = nullptr;
+        std::atomic<long>* rows = nullptr;
     };
     void prepare();
     // Reads the prepared statement's output columns once.
     static std::unique_ptr<Messages> describeOutput(Firebird::IStatement* statement);
     void releaseStatement() noexcept;
     static void fetchAll(Fetched& result, Firebird::IStatement* statement, Firebird::ITransaction* tra,
-                         Messages& messages, const std::vector<QVariant>& params);
+                         Messages& messages, const std::vector<QVariant>& params, FetchControl control);
+    // Reads every row of a prepared statement without parameters.
+    static void fetchStatement(Fetched& result, Firebird::IStatement* statement, Firebird::ITransaction* tra,
+                               FetchControl control);
+    // Indexes the field's column of a fetch, wherever the fetch was made.
+    static void indexFetched(Fetched& fetched, const QString& field);
+    // Takes over rows read elsewhere (a list loader's own attachment), as an
+    // open would have read them.
+    void adopt(Fetched&& fetched);
     // A failed open keeps nothing of what it had fetched.
     void discardRows() noexcept;
     void buildIndex();

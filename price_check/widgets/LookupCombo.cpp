@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSizeGrip>
@@ -23,6 +24,7 @@ namespace tervalin {
 
 namespace {
 constexpr int kVisibleRows = 7;
+const QString kLoadingText = QStringLiteral("Ürün listesi yükleniyor…");
 }
 
 LookupCombo::LookupCombo(QWidget* parent) : QLineEdit(parent)
@@ -108,12 +110,14 @@ void LookupCombo::listReopened()
 {
     // The value outlives a reread of the list; the text follows it.
     const int row = m_value.isNull() ? -1 : m_list->locate(m_list->field(m_keyField), m_value.toLongLong());
-    if (row >= 0) {
+    // The same name stays as it is, selected or not (it may have been shown
+    // before the list came, and keys kept for the list apply to it).
+    const QString name = row >= 0 ? m_list->asString(row, m_list->field(m_listField)) : QString();
+    if (row >= 0)
         m_list->setCurrentRow(row);
-        setText(m_list->asString(row, m_list->field(m_listField)));
-    } else {
-        setText(QString());
-    }
+    if (name != text())
+        setText(name);
+    showLoading();
 }
 
 int LookupCombo::findName(const QString& prefix) const
@@ -123,6 +127,8 @@ int LookupCombo::findName(const QString& prefix) const
 
 void LookupCombo::setValue(const QVariant& value)
 {
+    m_kept.clear(); // the program's value replaces what was typed for the list
+    showLoading();
     m_value = value.isNull() ? QVariant() : QVariant(value.toInt());
     int row = -1;
     if (!m_value.isNull() && m_list && m_list->isOpen())
@@ -139,10 +145,138 @@ void LookupCombo::setValue(const QVariant& value)
 
 void LookupCombo::clearValue()
 {
+    m_kept.clear();
+    showLoading();
     closeList();
     m_value = QVariant();
     setText(QString());
     m_modified = false;
+}
+
+void LookupCombo::setShownText(const QString& name)
+{
+    setText(name);
+}
+
+bool LookupCombo::waitingForList() const
+{
+    return m_loading && m_list && !m_list->isOpen();
+}
+
+QString LookupCombo::keptText() const
+{
+    QString typed;
+    for (const auto& k : m_kept) {
+        if (k->key() == Qt::Key_Backspace)
+            typed.chop(1);
+        else if (k->key() == Qt::Key_Delete)
+            typed.clear();
+        else if (!k->text().isEmpty() && k->text().at(0).isPrint())
+            typed += k->text();
+    }
+    return typed;
+}
+
+void LookupCombo::showLoading()
+{
+    if (!waitingForList()) {
+        setPlaceholderText(QString());
+        setToolTip(QString());
+        return;
+    }
+    const QString typed = m_kept.empty() ? QString() : keptText();
+    setPlaceholderText(typed.isEmpty() ? kLoadingText : kLoadingText + QStringLiteral(" (") + typed + u')');
+    setToolTip(kLoadingText);
+    update();
+}
+
+void LookupCombo::setListLoading(bool loading)
+{
+    m_loading = loading;
+    showLoading();
+    if (!loading)
+        applyKeptKeys();
+}
+
+bool LookupCombo::keepForList(const QKeyEvent& event)
+{
+    if (!waitingForList() || m_applyingKept)
+        return false;
+    const auto mods = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    bool kept = false;
+    switch (event.key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_F4:
+        kept = mods == Qt::NoModifier;
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        kept = mods == Qt::AltModifier;
+        break;
+    default:
+        kept = !event.text().isEmpty() && event.text().at(0).isPrint() &&
+               !(mods & (Qt::ControlModifier | Qt::AltModifier));
+        break;
+    }
+    if (!kept)
+        return false;
+    m_kept.emplace_back(event.clone());
+    showLoading();
+    return true;
+}
+
+void LookupCombo::applyKeptKeys()
+{
+    if (m_kept.empty() || !m_list || !m_list->isOpen())
+        return;
+    std::vector<std::unique_ptr<QKeyEvent>> kept;
+    kept.swap(m_kept);
+    showLoading();
+    {
+        m_applyingKept = true;
+        struct Reset
+        {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{m_applyingKept};
+        for (auto& k : kept)
+            keyPressEvent(k.get());
+    }
+    // Typed, then left before the list was there: the control is left now,
+    // with what was typed.
+    if (!hasFocus() && m_modified) {
+        m_modified = false;
+        try {
+            fireUpdate();
+        } catch (...) {
+            TApplication::handleException(std::current_exception());
+        }
+    }
+}
+
+void LookupCombo::paintEvent(QPaintEvent* event)
+{
+    QLineEdit::paintEvent(event);
+    if (!waitingForList() || text().isEmpty())
+        return;
+    // A name is shown (a scanned product's): the control still says that
+    // the list is on its way, at its right end when there is room.
+    QPainter p(this);
+    QFont f = font();
+    f.setBold(false);
+    f.setItalic(true);
+    p.setFont(f);
+    const QFontMetrics fm(f);
+    const QString typed = keptText();
+    const QString note = typed.isEmpty() ? kLoadingText : kLoadingText + QStringLiteral(" (") + typed + u')';
+    const int right = m_button->x() - 4;
+    const int textRight = QFontMetrics(font()).horizontalAdvance(text()) + 8;
+    const int w = fm.horizontalAdvance(note);
+    if (right - w <= textRight)
+        return;
+    p.setPen(palette().color(QPalette::PlaceholderText));
+    p.drawText(QRect(right - w, 0, w, height()), Qt::AlignVCenter | Qt::AlignRight, note);
 }
 
 void LookupCombo::fireUpdate()
@@ -188,13 +322,15 @@ void LookupCombo::typeAhead(const QString& prefix)
     const int row = findName(prefix);
     if (row < 0)
         return; // a letter that would match no name is ignored
-    if (!isListOpen())
+    if (!isListOpen() && (!m_applyingKept || hasFocus()))
         openList();
     takeRow(row, int(prefix.size()));
 }
 
 void LookupCombo::keyPressEvent(QKeyEvent* event)
 {
+    if (keepForList(*event))
+        return;
     const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     switch (event->key()) {
     case Qt::Key_Delete:

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QFrame;
@@ -48,6 +49,15 @@ public:
     void setValue(const QVariant& value);
     // Back to no value and no text, without an update event.
     void clearValue();
+    // The name of a value whose row the list does not hold (yet).
+    void setShownText(const QString& name);
+
+    // Whether the list is being read; while it is not open yet, typed keys
+    // are kept for it.
+    void setListLoading(bool loading);
+    bool waitingForList() const;
+    // What was typed while the list was being read, as the control shows it.
+    QString keptText() const;
 
     bool isListOpen() const;
     void openList();
@@ -60,6 +70,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -69,6 +80,10 @@ protected:
 
 private:
     void typeAhead(const QString& prefix);
+    // A key that waits for the list; true when it was kept.
+    bool keepForList(const QKeyEvent& event);
+    void applyKeptKeys();
+    void showLoading();
     void takeRow(int row, int selectFrom);
     void acceptListRow();
     void fireUpdate();
@@ -89,6 +104,9 @@ private:
     QTableView* m_view = nullptr;
     QWidget* m_grip = nullptr;
     QPointer<QueryTableModel> m_model; // belongs to the list query
+    bool m_loading = false;
+    bool m_applyingKept = false;
+    std::vector<std::unique_ptr<QKeyEvent>> m_kept;
 };
 
 } // namespace tervalin

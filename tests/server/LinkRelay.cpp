@@ -42,6 +42,8 @@ struct LinkRelay::Link
     int fd[2] = {-1, -1};  // 0: the program's side, 1: the server's side
     std::deque<Piece> toward[2]; // toward[i]: bytes waiting to be written to fd[i]
     bool closed = false;
+    std::atomic<int> own{-1}; // a mode of its own, else (-1) the relay's
+    Mode modeOr(Mode relay) const { return own < 0 ? relay : Mode(own.load()); }
     ~Link()
     {
         for (int f : fd)
@@ -116,15 +118,38 @@ int LinkRelay::connections() const
     return int(m_links.size());
 }
 
+void LinkRelay::holdLaterLinks(int passing, Mode mode)
+{
+    std::lock_guard lock(m_mutex);
+    m_passing = passing;
+    m_laterMode = mode;
+}
+
+void LinkRelay::releaseLinks()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_passing = -1;
+        for (auto& l : m_links)
+            l->own = -1;
+    }
+    [[maybe_unused]] auto n = ::write(m_wake[1], "x", 1);
+}
+
+long long LinkRelay::bytesFromServer() const
+{
+    return m_fromServer.load();
+}
+
 void LinkRelay::run()
 {
     char buffer[65536];
     while (!m_stop) {
-        Mode mode;
+        Mode relayMode;
         std::chrono::milliseconds delay;
         {
             std::lock_guard lock(m_mutex);
-            mode = m_mode;
+            relayMode = m_mode;
             delay = m_delay;
             if (m_cut) {
                 for (auto& l : m_links) {
@@ -139,6 +164,7 @@ void LinkRelay::run()
         const auto now = Clock::now();
         // What is due goes on (unless the link stalls or drops).
         for (auto& l : m_links) {
+            const Mode mode = l->modeOr(relayMode);
             for (int side = 0; side < 2 && mode == Mode::Pass; ++side) {
                 auto& queue = l->toward[side];
                 while (!queue.empty() && queue.front().due <= now) {
@@ -165,6 +191,7 @@ void LinkRelay::run()
         fds.push_back({m_wake[0], POLLIN, 0});
         fds.push_back({m_listen, POLLIN, 0});
         for (auto& l : m_links) {
+            const Mode mode = l->modeOr(relayMode);
             for (int side = 0; side < 2; ++side) {
                 // A stalled link reads nothing: the bytes wait in the kernel's buffers.
                 short events = mode == Mode::Stall ? 0 : POLLIN;
@@ -205,11 +232,16 @@ void LinkRelay::run()
                 }
                 nonBlocking(link->fd[1]);
                 std::lock_guard lock(m_mutex);
+                if (m_passing == 0)
+                    link->own = int(m_laterMode);
+                else if (m_passing > 0)
+                    --m_passing;
                 m_links.push_back(std::move(link));
             }
         }
         size_t i = 2;
         for (auto& l : m_links) {
+            const Mode mode = l->modeOr(relayMode);
             for (int side = 0; side < 2; ++side, ++i) {
                 if (i >= fds.size() || fds[i].fd != l->fd[side])
                     continue; // a link accepted during this round
@@ -223,6 +255,8 @@ void LinkRelay::run()
                 }
                 if (mode == Mode::Drop)
                     continue; // gone, as on a link that is cut
+                if (side == 1)
+                    m_fromServer += n;
                 l->toward[1 - side].push_back({Clock::now() + delay, std::string(buffer, size_t(n))});
             }
         }

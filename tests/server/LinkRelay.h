@@ -32,6 +32,14 @@ public:
     void cutAll();
     // Connections open now.
     int connections() const;
+    // Links opened from now on: the first `passing` follow the relay's mode,
+    // every later one keeps `mode` of its own (a program's second attachment
+    // stalls while its first one works).
+    void holdLaterLinks(int passing, Mode mode);
+    // Every link follows the relay's mode again.
+    void releaseLinks();
+    // Bytes that came from the server's side, on all links so far.
+    long long bytesFromServer() const;
 
 private:
     struct Link;
@@ -45,6 +53,9 @@ private:
     Mode m_mode = Mode::Pass;
     std::chrono::milliseconds m_delay{0};
     bool m_cut = false;
+    int m_passing = -1; // links still to follow the relay's mode; -1: all
+    Mode m_laterMode = Mode::Pass;
+    std::atomic<long long> m_fromServer{0};
     std::vector<std::unique_ptr<Link>> m_links;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
