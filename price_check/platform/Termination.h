@@ -16,9 +16,10 @@ class TerminationRequests : public QObject
 public:
     static TerminationRequests& instance();
 
-    // Installs the handlers. The database client library installs handlers of
-    // its own for some of these signals during the first attach; call this
-    // again after it so that ours are the ones that run.
+    // Installs the handlers, once, at start. The database client library puts
+    // handlers of its own for SIGTERM and SIGINT in place at its first attach;
+    // they call the handler that was there before, so ours still runs (the
+    // process tests send each signal after an attach).
     void install();
 
 signals:
