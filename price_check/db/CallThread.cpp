@@ -1,9 +1,37 @@
 #include "CallThread.h"
 
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <pthread.h>
+#endif
+
 namespace tervalin::db {
 
 namespace {
 std::atomic<int> g_stuck{0};
+}
+
+LibraryCallScope::LibraryCallScope()
+{
+#ifdef Q_OS_UNIX
+    // The program's end (SIGTERM, SIGINT, SIGHUP) and its helper processes
+    // ending (SIGCHLD) are the signals with handlers that can interrupt a
+    // wait here.
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGCHLD})
+        sigaddset(&held, s);
+    pthread_sigmask(SIG_BLOCK, &held, &m_saved);
+#endif
+    errno = 0;
+}
+
+LibraryCallScope::~LibraryCallScope()
+{
+#ifdef Q_OS_UNIX
+    pthread_sigmask(SIG_SETMASK, &m_saved, nullptr);
+#endif
 }
 
 bool Call::done() const
@@ -66,6 +94,7 @@ void Call::run() noexcept
 {
     std::exception_ptr error;
     try {
+        LibraryCallScope scope;
         m_job(*this);
     } catch (...) {
         error = std::current_exception();

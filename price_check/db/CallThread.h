@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,7 +12,34 @@
 #include <mutex>
 #include <thread>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
 namespace tervalin::db {
+
+// Holds for the length of one call into the database client library, on the
+// thread that makes it: errno starts clear, and the signals the program
+// handles are held back from the thread until the call is over (they reach
+// the program through another thread, or right after the call).
+// Firebird 4's client reads its configuration folders (a process's first
+// attach) with a readdir() that it repeats while errno says EINTR, and
+// readdir() leaves errno as it was at a folder's end: an EINTR left by an
+// earlier interrupted wait of the thread, or by a signal during the call,
+// made it read that end for ever.
+class LibraryCallScope
+{
+public:
+    LibraryCallScope();
+    ~LibraryCallScope();
+    LibraryCallScope(const LibraryCallScope&) = delete;
+    LibraryCallScope& operator=(const LibraryCallScope&) = delete;
+
+private:
+#ifdef Q_OS_UNIX
+    sigset_t m_saved;
+#endif
+};
 
 // One call to the database client library that runs on a CallThread while the
 // caller waits for it, or stops waiting.
@@ -38,7 +67,7 @@ public:
     bool keep();
     bool abandoned() const;
 
-    // Runs the job; for the thread that takes the call.
+    // Runs the job (in a LibraryCallScope); for the thread that takes the call.
     void run() noexcept;
 
 private:
