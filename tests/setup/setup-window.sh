@@ -69,9 +69,19 @@ grep -q "Birinci" <<<"$out" && fail "script ran without a password"
 
 # No administrator rights to be had (an ordinary user, no pkexec): the setup
 # says so and ends with a failure instead of waiting.
-mkdir -m 0755 "$work/no-pkexec"
-out=$(timeout 60 setpriv --reuid=nobody --regid=nogroup --clear-groups \
-        env HOME=/nonexistent PATH="$work/no-pkexec" "$window" "Deneme" /bin/true </dev/null 2>&1); rc=$?
+# nobody runs a copy of the window when the build folder is closed to it (a
+# build in root's home).
+shared=$(mktemp -d)
+chmod 0755 "$shared"
+mkdir -m 0755 "$shared/no-pkexec"
+as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+nobody_window=$window
+if ! "${as_nobody[@]}" test -x "$window"; then
+  cp "$window" "$shared/" && nobody_window=$shared/$(basename "$window")
+fi
+out=$(timeout 60 "${as_nobody[@]}" \
+        env HOME=/nonexistent PATH="$shared/no-pkexec" "$nobody_window" "Deneme" /bin/true </dev/null 2>&1); rc=$?
+rm -rf "$shared"
 [[ $rc == 1 ]] || fail "no pkexec gave $rc: $out"
 grep -q "pkexec bulunamadı" <<<"$out" || fail "no pkexec not explained: $out"
 
