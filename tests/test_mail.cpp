@@ -174,6 +174,16 @@ void TestMail::noMailClientGivesTheBox()
     QFETCH(QString, text);
     if (!client.isEmpty())
         registerMailClient(client);
+    if (client == QLatin1String("exit 1")) {
+        // Debian 13's xdg-email (xdg-utils 1.2) starts the client through
+        // xdg-open, which answers success whatever the client's exit status:
+        // there the failure cannot be seen.
+        QProcess direct;
+        direct.start(command, {QStringLiteral("mailto:eczane@example.com")});
+        QVERIFY(direct.waitForFinished(30000));
+        if (direct.exitCode() == 0)
+            QSKIP("this xdg-email reports success when the mail client fails (xdg-open of xdg-utils 1.2)");
+    }
     platform::DesktopMailer mailer(command);
     sarkova::StandIn<platform::Mailer> mailerInPlace(mailer);
     auto preview = previewOf(3);

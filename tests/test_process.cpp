@@ -25,6 +25,7 @@ private slots:
     void signalsEndTheProgramAsACloseDoes();
     void qtOptionsChangeNothing();
     void twoProgramsScanOneDatabase();
+    void firstAttachAfterAnInterruptedCall();
     void noSessionBusStartsNothing();
 
 private:
@@ -177,6 +178,25 @@ void TestProcess::twoProgramsScanOneDatabase()
         QVERIFY(p->waitForFinished(15000));
         QCOMPARE(p->exitCode(), 0);
     }
+}
+
+// A signal that interrupted a wait of the program leaves EINTR in errno, and
+// the first attach of a process reads the client library's configuration
+// folders: Firebird 4's client then read a folder's end for ever.
+void TestProcess::firstAttachAfterAnInterruptedCall()
+{
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(QStringLiteral(ATTACH_PROBE), {m_db->path()});
+    QVERIFY(probe.waitForStarted());
+    const bool ended = probe.waitForFinished(60000);
+    if (!ended) {
+        probe.kill();
+        probe.waitForFinished();
+    }
+    QVERIFY2(ended, "the attach did not return");
+    QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("attached"));
+    QCOMPARE(probe.exitCode(), 0);
 }
 
 // A desktop without a session bus: no keyring is asked, and nothing the

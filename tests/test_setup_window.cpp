@@ -578,10 +578,21 @@ void TestSetupWindow::unattendedWithoutRights()
     const QString path = script("touch '" + ran.toUtf8() + "'");
 
     QStringList command;
+    QString program = QStringLiteral(SETUP_WINDOW);
     if (geteuid() == 0) {
         // As an ordinary user: root would run the script without pkexec.
         command << QStringLiteral("setpriv") << QStringLiteral("--reuid=nobody")
                 << QStringLiteral("--regid=nogroup") << QStringLiteral("--clear-groups");
+        // nobody runs a copy when the build folder is closed to it (a build in
+        // root's home, as in a clean system).
+        if (QProcess::execute(QStringLiteral("setpriv"), command.mid(1) << QStringLiteral("test")
+                                                                          << QStringLiteral("-x") << program) != 0) {
+            const QString copy = m_dir->filePath(QStringLiteral("SetupWindow"));
+            QVERIFY(QFile::copy(program, copy));
+            QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ReadOther | QFile::ExeOther));
+            program = copy;
+        }
     }
     // No terminal either, where pkexec would ask by itself.
     command << QStringLiteral("setsid") << QStringLiteral("--wait") << QStringLiteral("env")
@@ -593,7 +604,7 @@ void TestSetupWindow::unattendedWithoutRights()
         if (qEnvironmentVariableIsSet(name))
             command << QLatin1String(name) + u'=' + qEnvironmentVariable(name);
     }
-    command << QStringLiteral(SETUP_WINDOW) << QStringLiteral("Deneme") << path;
+    command << program << QStringLiteral("Deneme") << path;
     QProcess window;
     window.setProgram(QStringLiteral("/usr/bin/") + command.takeFirst());
     window.setArguments(command);

@@ -1,5 +1,7 @@
 #include "CallThread.h"
 
+#include "ClientLibrary.h"
+
 namespace tervalin::db {
 
 namespace {
@@ -66,6 +68,7 @@ void Call::run() noexcept
 {
     std::exception_ptr error;
     try {
+        LibraryCallScope scope;
         m_job(*this);
     } catch (...) {
         error = std::current_exception();

@@ -38,7 +38,7 @@ public:
     bool keep();
     bool abandoned() const;
 
-    // Runs the job; for the thread that takes the call.
+    // Runs the job (in a LibraryCallScope); for the thread that takes the call.
     void run() noexcept;
 
 private:

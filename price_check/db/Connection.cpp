@@ -119,6 +119,7 @@ void Connection::execute(const std::function<void(Call&)>& job, Wait wait)
 {
     if (!remote()) {
         Call call(nullptr);
+        LibraryCallScope scope;
         job(call);
         return;
     }
