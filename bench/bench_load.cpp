@@ -8,10 +8,10 @@
 //   bench_load --client FILE N    one client (started by the coordinator)
 
 #include "UnitGenel.h"
-#include "server/LocalPort.h"
 #include "core/Statements.h"
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "server/LocalPort.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -118,8 +118,8 @@ void report(const char* label, std::vector<long> us)
 {
     std::sort(us.begin(), us.end());
     auto pct = [&](double p) { return us[std::min(us.size() - 1, size_t(p * double(us.size())))] / 1000.0; };
-    std::printf("%s: %zu scans, p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n", label, us.size(), pct(0.5),
-                pct(0.9), pct(0.99), us.back() / 1000.0);
+    std::printf("%s: %zu scans, p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n", label, us.size(),
+                pct(0.5), pct(0.9), pct(0.99), us.back() / 1000.0);
 }
 
 std::vector<long> readLatencies(const QString& path)
@@ -161,7 +161,8 @@ int main(int argc, char** argv)
     const QByteArray password = QByteArray("load-") + QByteArray::number(quint64(getpid()) * 7919);
     qputenv("TERVALIN_BENCH_PASSWORD", password);
     const int port = freeLocalPort();
-    if (!run(QStringLiteral("bash"), {kScript, QStringLiteral("init"), root, QString::number(port)}, password + '\n'))
+    if (!run(QStringLiteral("bash"), {kScript, QStringLiteral("init"), root, QString::number(port)},
+             password + '\n'))
         return 1;
     const QString file = root + QStringLiteral("/data/price.fdb");
     // Made by the server's own tools, in its own on-disk version.
@@ -178,7 +179,8 @@ int main(int argc, char** argv)
         db::Connection c;
         c.setSettings(serverSettings(name));
         db::Query list(c, QStringLiteral("Q"));
-        list.setSql(QStringLiteral("SELECT FIRST 50 SKIP 1000 BARKOD1 FROM STOK WHERE BARKOD1 IS NOT NULL ORDER BY SKOD"));
+        list.setSql(QStringLiteral(
+            "SELECT FIRST 50 SKIP 1000 BARKOD1 FROM STOK WHERE BARKOD1 IS NOT NULL ORDER BY SKOD"));
         list.open();
         db::Query qgen(c, QStringLiteral("QGEN")), qload(c, QStringLiteral("QLOAD"));
         qload.setSql(statements::equivalents());
@@ -199,7 +201,8 @@ int main(int argc, char** argv)
 
         // One client alone, then eight at once.
         QProcess single;
-        single.start(app.applicationFilePath(), {QStringLiteral("--client"), expectedFile, QStringLiteral("500")});
+        single.start(app.applicationFilePath(),
+                     {QStringLiteral("--client"), expectedFile, QStringLiteral("500")});
         single.waitForFinished(-1);
         status |= single.exitCode();
         std::vector<long> alone;
@@ -229,8 +232,8 @@ int main(int argc, char** argv)
                 loaded.push_back(v);
         report("1 client ", alone);
         report("8 clients", loaded);
-        std::printf("8 clients: %.0f scans/s in all; clients with a wrong answer: %d\n", double(loaded.size()) / seconds,
-                    wrong);
+        std::printf("8 clients: %.0f scans/s in all; clients with a wrong answer: %d\n",
+                    double(loaded.size()) / seconds, wrong);
         status |= wrong;
     }
     run(QStringLiteral("bash"), {kScript, QStringLiteral("stop"), root});

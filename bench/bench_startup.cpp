@@ -65,12 +65,13 @@ bool run(const QStringList& args, const QByteArray& input = {})
 
 struct Target
 {
-    QString file;      // the embedded file
-    QString served;    // the server's copy
+    QString file;   // the embedded file
+    QString served; // the server's copy
     int products = 0;
 };
 
-db::ConnectionSettings settingsFor(const Target& t, bool remote, bool compression = tervalin::kDefaultWireCompression)
+db::ConnectionSettings settingsFor(const Target& t, bool remote,
+                                   bool compression = tervalin::kDefaultWireCompression)
 {
     db::ConnectionSettings s;
     s.userName = QStringLiteral("SYSDBA");
@@ -108,8 +109,8 @@ int libraryFetch(const db::ConnectionSettings& s)
     ThrowStatusWrapper st(status);
     IAttachment* att = db::attachDatabase(s, s.password);
     ITransaction* tra = db::startReadTransaction(att);
-    IStatement* stmt = att->prepare(&st, tra, 0, statements::productList().toUtf8().constData(), SQL_DIALECT_V6,
-                                    IStatement::PREPARE_PREFETCH_METADATA);
+    IStatement* stmt = att->prepare(&st, tra, 0, statements::productList().toUtf8().constData(),
+                                    SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
     IMessageMetadata* out = stmt->getOutputMetadata(&st);
     std::vector<unsigned char> buf(out->getMessageLength(&st));
     const unsigned n = out->getCount(&st);
@@ -354,21 +355,28 @@ int main(int argc, char** argv)
         const int remote = t.products >= 500000 ? 1 : t.products >= 50000 ? 3 : 5;
         const std::string n = std::to_string(t.products);
         benchmark::RegisterBenchmark(("start_up/embedded/" + n).c_str(), BM_StartUp, t, false)
-            ->UseManualTime()->Iterations(embedded)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(embedded)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("start_up/relay_10ms/" + n).c_str(), BM_StartUp, t, true)
-            ->UseManualTime()->Iterations(remote)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(remote)
+            ->Unit(benchmark::kMillisecond);
     }
     // Wire compression on the middle size (100 000 products when there).
-    const Target& middle = *std::min_element(targets.begin(), targets.end(), [](const Target& a, const Target& b) {
-        return std::abs(a.products - 100000) < std::abs(b.products - 100000);
-    });
+    const Target& middle =
+        *std::min_element(targets.begin(), targets.end(), [](const Target& a, const Target& b) {
+            return std::abs(a.products - 100000) < std::abs(b.products - 100000);
+        });
     for (auto [delay, link] : {std::pair{10ms, "relay_10ms"}, std::pair{0ms, "relay_0ms"}})
         for (bool on : {true, false})
-            benchmark::RegisterBenchmark(
-                (std::string("wire/") + link + (on ? "/compressed/" : "/plain/") + std::to_string(middle.products))
-                    .c_str(),
-                BM_Wire, middle, delay, on)
-                ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((std::string("wire/") + link + (on ? "/compressed/" : "/plain/") +
+                                          std::to_string(middle.products))
+                                             .c_str(),
+                                         BM_Wire, middle, delay, on)
+                ->UseManualTime()
+                ->Iterations(3)
+                ->Unit(benchmark::kMillisecond);
 
     argv[first - 1] = argv[0];
     int benchArgc = argc - first + 1;

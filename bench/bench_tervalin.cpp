@@ -17,9 +17,9 @@
 #include "db/Charset.h"
 #include "db/ListLoader.h"
 #include "db/Query.h"
-#include "report/Composer.h"
 #include "preview/QueryReportData.h"
 #include "preview/Renderer.h"
+#include "report/Composer.h"
 #include "widgets/LookupCombo.h"
 
 #include <benchmark/benchmark.h>
@@ -27,9 +27,9 @@
 
 #include <QFile>
 #include <QImage>
-#include <QTableView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTableView>
 
 #include <algorithm>
 #include <chrono>
@@ -37,8 +37,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <unistd.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace Firebird;
 using namespace tervalin;
@@ -63,15 +63,14 @@ db::ConnectionSettings benchSettings()
 class Raw
 {
 public:
-    Raw()
-        : m_status(db::master()->getStatus()), m_st(m_status)
+    Raw() : m_status(db::master()->getStatus()), m_st(m_status)
     {
         IXpbBuilder* dpb = db::util()->getXpbBuilder(&m_st, IXpbBuilder::DPB, nullptr, 0);
         dpb->insertString(&m_st, isc_dpb_user_name, "SYSDBA");
         dpb->insertString(&m_st, isc_dpb_lc_ctype, "WIN1254");
         IProvider* p = db::master()->getDispatcher();
-        m_att = p->attachDatabase(&m_st, QFile::encodeName(g_database).constData(), dpb->getBufferLength(&m_st),
-                                  dpb->getBuffer(&m_st));
+        m_att = p->attachDatabase(&m_st, QFile::encodeName(g_database).constData(),
+                                  dpb->getBufferLength(&m_st), dpb->getBuffer(&m_st));
         p->release();
         dpb->dispose();
         IXpbBuilder* tpb = db::util()->getXpbBuilder(&m_st, IXpbBuilder::TPB, nullptr, 0);
@@ -90,7 +89,8 @@ public:
     }
     IStatement* prepare(const char* sql)
     {
-        IStatement* s = m_att->prepare(&m_st, m_tra, 0, sql, SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+        IStatement* s =
+            m_att->prepare(&m_st, m_tra, 0, sql, SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
         m_statements.push_back(s);
         return s;
     }
@@ -273,7 +273,8 @@ void BM_Scan(benchmark::State& state)
     Raw raw;
     IStatement* lookup =
         raw.prepare("SELECT SKOD FROM STOK WHERE (BARKOD1 = ?) OR (BARKOD2 = ?) ORDER BY SKOD");
-    IStatement* equivalents = raw.prepare("SELECT * FROM STOK_KAMU_GRUP_FIYAT(?) ORDER BY FARKFIYAT, PRKFIYAT");
+    IStatement* equivalents =
+        raw.prepare("SELECT * FROM STOK_KAMU_GRUP_FIYAT(?) ORDER BY FARKFIYAT, PRKFIYAT");
     const auto message = raw.barcodeMessage(lookup, barcodeForGroup(int(state.range(0))));
 
     int rows = 0;
@@ -440,7 +441,8 @@ void BM_Memory(benchmark::State& state)
     for (int c = 0; c < w.QSTOK->columnCount(); ++c) {
         const db::Column& col = w.QSTOK->column(c);
         held += col.ints.capacity() * sizeof(std::int64_t) + col.floats.capacity() * sizeof(double) +
-                col.textBytes.capacity() + col.textEnds.capacity() * sizeof(std::uint32_t) + col.nulls.capacity();
+                col.textBytes.capacity() + col.textEnds.capacity() * sizeof(std::uint32_t) +
+                col.nulls.capacity();
         text += col.textBytes.size();
     }
     state.counters["rows"] = w.QSTOK->recordCount();
@@ -484,11 +486,18 @@ int main(int argc, char** argv)
     // A scan of a small group is over in well under a millisecond: more of
     // them make its median hold from run to run.
     for (int group : {10, 500})
-        benchmark::RegisterBenchmark("scan", BM_Scan)->Arg(group)->UseManualTime()
-            ->Iterations(group < 100 ? 1000 : 200)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("product_list", BM_ProductList)->UseManualTime()->Iterations(slow)
+        benchmark::RegisterBenchmark("scan", BM_Scan)
+            ->Arg(group)
+            ->UseManualTime()
+            ->Iterations(group < 100 ? 1000 : 200)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("product_list", BM_ProductList)
+        ->UseManualTime()
+        ->Iterations(slow)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("start_up", BM_StartUp)->UseManualTime()->Iterations(slow)
+    benchmark::RegisterBenchmark("start_up", BM_StartUp)
+        ->UseManualTime()
+        ->Iterations(slow)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("memory", BM_Memory)->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("type_ahead/late_name", BM_TypeAhead, "Z")->Unit(benchmark::kMicrosecond);

@@ -16,7 +16,7 @@ namespace sarkova {
 // What the choice looks at.
 struct DesktopFacts
 {
-    QByteArray chosenPlatform; // QT_QPA_PLATFORM as the user set it; empty when unset
+    QByteArray chosenPlatform;    // QT_QPA_PLATFORM as the user set it; empty when unset
     bool xDisplayAnswers = false; // an X server (Xwayland on a Wayland desktop) accepts us on DISPLAY
 };
 

@@ -45,13 +45,14 @@ public:
                                  report(status == QProcess::NormalExit && exitCode == 0);
                              opener->deleteLater();
                          });
-        QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, report](QProcess::ProcessError error) {
-            if (error != QProcess::FailedToStart)
-                return; // a crash is reported by finished()
-            if (report)
-                report(false);
-            opener->deleteLater();
-        });
+        QObject::connect(opener, &QProcess::errorOccurred, opener,
+                         [opener, report](QProcess::ProcessError error) {
+                             if (error != QProcess::FailedToStart)
+                                 return; // a crash is reported by finished()
+                             if (report)
+                                 report(false);
+                             opener->deleteLater();
+                         });
         opener->start();
     }
 };

@@ -23,7 +23,8 @@ public:
     // (xdg-open) has ended, by its exit status. The window goes on meanwhile.
     // The report comes once, on the window's thread.
     using Report = std::function<void(bool opened)>;
-    virtual void openAndReport(QWidget* owner, const QString& verb, const QString& target, Show show, Report report)
+    virtual void openAndReport(QWidget* owner, const QString& verb, const QString& target, Show show,
+                               Report report)
     {
         const bool opened = open(owner, verb, target, show);
         if (report)

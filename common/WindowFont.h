@@ -10,7 +10,8 @@ namespace sarkova {
 inline QFont windowFont(int pixelSize = 11, bool bold = false, bool underline = false)
 {
     QFont f(QStringLiteral("MS Sans Serif"));
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    f.setFamilies(
+        {QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     f.setUnderline(underline);

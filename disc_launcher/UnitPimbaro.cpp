@@ -206,8 +206,8 @@ void LinkArea::mouseReleaseEvent(QMouseEvent* event)
     // meanwhile. A failed attempt switches the link off until the launcher is
     // closed; nothing is said.
     QPointer<LinkArea> self(this);
-    sarkova::platform::shell().openAndReport(window(), QString(), Jump.trimmed(), sarkova::platform::Shell::Show::Normal,
-                                             [self](bool opened) {
+    sarkova::platform::shell().openAndReport(window(), QString(), Jump.trimmed(),
+                                             sarkova::platform::Shell::Show::Normal, [self](bool opened) {
                                                  if (self && !opened)
                                                      self->switchOff();
                                              });

@@ -1,6 +1,6 @@
-#include "UnitPimbaro.h"
 #include "DesktopSession.h"
 #include "QtTurkish.h"
+#include "UnitPimbaro.h"
 #include "platform/Platform.h"
 
 #include <QApplication>

@@ -42,7 +42,8 @@ PasswordAnswer askPassword(QWidget* parent)
     second->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("Şifre:"), first);
     form->addRow(QStringLiteral("Şifre (tekrar):"), second);
-    auto* change = new QCheckBox(QStringLiteral("Daha önce kurulan sunucunun şifresini bu yeni şifreyle değiştir"));
+    auto* change =
+        new QCheckBox(QStringLiteral("Daha önce kurulan sunucunun şifresini bu yeni şifreyle değiştir"));
     form->addRow(change);
     auto* warning = new QLabel;
     warning->setStyleSheet(QStringLiteral("color: #c00000"));
@@ -72,9 +73,7 @@ PasswordAnswer askPassword(QWidget* parent)
 }
 
 SetupWindow::SetupWindow(SetupTask task, bool unattended, QWidget* parent)
-    : QWidget(parent)
-    , m_task(std::move(task))
-    , m_unattended(unattended)
+    : QWidget(parent), m_task(std::move(task)), m_unattended(unattended)
 {
     setWindowTitle(m_task.title);
     resize(560, 380);

@@ -13,7 +13,8 @@ namespace sarkova::setup {
 
 // What one setup does: its title, the script that runs as administrator with
 // its arguments, and whether the database password is asked for first.
-struct SetupTask {
+struct SetupTask
+{
     QString title;
     QString script;
     QStringList arguments;
@@ -23,7 +24,8 @@ struct SetupTask {
 // The database administrator's password as the user gave it, and whether a
 // server set up before is to get it as its new password (otherwise the
 // server keeps its password and this one must be it).
-struct PasswordAnswer {
+struct PasswordAnswer
+{
     QString password;
     bool change = false;
 };

@@ -20,7 +20,8 @@ int main(int argc, char** argv)
         std::fputs("usage: tervalin_icons OUTPUT_DIR SIZE...\n", stderr);
         return 2;
     }
-    const QImage source = tervalin::glyphs::flask().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage source =
+        tervalin::glyphs::flask().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
     for (qsizetype i = 2; i < args.size(); ++i) {
         const int size = args.at(i).toInt();
         if (size <= 0) {

@@ -84,8 +84,8 @@ public:
     {
         // Parented to its window: on a Wayland desktop the compositor alone
         // places a box, and only a box with a parent goes over its window.
-        QMessageBox box(message.icon == Icon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon, message.title,
-                        message.text, QMessageBox::Ok, parentWindow());
+        QMessageBox box(message.icon == Icon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon,
+                        message.title, message.text, QMessageBox::Ok, parentWindow());
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }
@@ -102,7 +102,8 @@ QWidget* parentWindow()
     // No window has the keyboard (it may be with another program for a
     // moment): the box still belongs to the program's window.
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && !w->isMinimized() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+        if (w->isVisible() && !w->isMinimized() &&
+            (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
             return w;
     return nullptr;
 }

@@ -35,8 +35,7 @@ public:
 // started from inside the toolkit's own code (actions, shortcuts), whose
 // frames are not built to pass an exception on: one thrown through them
 // skips their clean-up.
-template <typename Handler>
-auto reportingErrors(Handler handler)
+template <typename Handler> auto reportingErrors(Handler handler)
 {
     return [handler = std::move(handler)] {
         try {

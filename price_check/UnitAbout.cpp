@@ -51,7 +51,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("Program Hakkında"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setFont(windowFont());
     setFixedSize(565, 204);
     setModal(true);
@@ -70,8 +71,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     boldLabel(this, QStringLiteral("Sarkova Tervalin Fiyat Kontrol Programı"), 240, 8);
     LVersiyon = boldLabel(this, QString(), 240, 24);
     boldLabel(this, QStringLiteral("Telif Hakkı"), 240, 56);
-    boldLabel(this, sarkova::maker::companyName().replace(QStringLiteral("\r\n"), QStringLiteral("\n")), 312, 56,
-              {193, 26});
+    boldLabel(this, sarkova::maker::companyName().replace(QStringLiteral("\r\n"), QStringLiteral("\n")), 312,
+              56, {193, 26});
     boldLabel(this, QStringLiteral("Adres"), 240, 88);
     boldLabel(this, sarkova::maker::address().replace(QStringLiteral("\r\n"), QStringLiteral("\n")), 312, 88,
               {201, 26});
@@ -142,7 +143,8 @@ void TAboutBox::Label7Click()
 
 void TAboutBox::LMDSimpleLabel1Click()
 {
-    sarkova::platform::shell().open(this, QStringLiteral("open"), QStringLiteral("mailto:") + sarkova::maker::email(),
+    sarkova::platform::shell().open(this, QStringLiteral("open"),
+                                    QStringLiteral("mailto:") + sarkova::maker::email(),
                                     sarkova::platform::Shell::Show::Maximized);
 }
 

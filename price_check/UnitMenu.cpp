@@ -49,8 +49,9 @@ const QString kDisclaimer = QStringLiteral("Eczacı İskonto Oranı %3,5 Olarak 
                                            "Oluşabilecek Hatalardan Sarkova Ltd.Şti. \r\n"
                                            "Sorumlu Tutulamaz.");
 
-const QString kCapsLockNote = QStringLiteral("Bu masaüstünde Caps Lock açık tutulamıyor: büyük/küçük harfi barkod "
-                                             "okuyucunun kendi Caps Lock ayarı belirler.");
+const QString kCapsLockNote =
+    QStringLiteral("Bu masaüstünde Caps Lock açık tutulamıyor: büyük/küçük harfi barkod "
+                   "okuyucunun kendi Caps Lock ayarı belirler.");
 
 // True when the text holds nothing but spaces and control characters (a
 // scanner's stray line end, say): such a field looks nothing up.
@@ -105,7 +106,8 @@ void TEdit::keyPressEvent(QKeyEvent* event)
 {
     // A scanner typing a 2-D code sends its group separator as Ctrl+] (or as
     // the character itself); the line edit would drop a control character.
-    const bool ctrlBracket = event->key() == Qt::Key_BracketRight && (event->modifiers() & Qt::ControlModifier);
+    const bool ctrlBracket =
+        event->key() == Qt::Key_BracketRight && (event->modifiers() & Qt::ControlModifier);
     if (ctrlBracket || event->text() == QString(gs1::kGroupSeparator)) {
         insert(QString(gs1::kGroupSeparator));
         return;
@@ -184,12 +186,14 @@ void TFrmMenu::buildLayout()
     Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     BClose = speedButton(this, QStringLiteral("Kapa&t"), QStringLiteral("Kapat (Esc)"), glyphs::power(), 5);
     BClose->setObjectName(QStringLiteral("BClose"));
-    BPrint = speedButton(this, QStringLiteral("Yazdır"), QStringLiteral("Yazdır (F10)"), glyphs::printer(), 70);
+    BPrint =
+        speedButton(this, QStringLiteral("Yazdır"), QStringLiteral("Yazdır (F10)"), glyphs::printer(), 70);
     BPrint->setObjectName(QStringLiteral("BPrint"));
     RxSpeedButton1 = speedButton(this, QStringLiteral("Hakkında"), QStringLiteral("Program Hakkında"),
                                  glyphs::pages(), 135, QSize(16, 16));
     RxSpeedButton1->setObjectName(QStringLiteral("RxSpeedButton1"));
-    BHelp = speedButton(this, QStringLiteral("Yardım"), QStringLiteral("Yardım (F1)"), glyphs::question(), 342);
+    BHelp =
+        speedButton(this, QStringLiteral("Yardım"), QStringLiteral("Yardım (F1)"), glyphs::question(), 342);
     BHelp->setObjectName(QStringLiteral("BHelp"));
     BHelp->hide();
     BInfo = speedButton(this, QStringLiteral("Detay"), QStringLiteral("Detay (F7)"), glyphs::cubes(), 407);
@@ -215,9 +219,8 @@ void TFrmMenu::buildLayout()
     connect(Edit1, &TEdit::exited, this, &TFrmMenu::Edit1Exit);
     // A medicine box's 2-D code is longer than a barcode: taken whole while it
     // is being typed, 13 characters of any other text.
-    connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& text) {
-        Edit1->setMaxLength(gs1::fieldLimit(text));
-    });
+    connect(Edit1, &QLineEdit::textChanged, this,
+            [this](const QString& text) { Edit1->setMaxLength(gs1::fieldLimit(text)); });
     Label4 = new QLabel(QStringLiteral("Ürün Adı"), this);
     Label4->setFont(bold);
     Label4->move(6, 93);
@@ -229,7 +232,9 @@ void TFrmMenu::buildLayout()
     DBLCSTOK->setListSource(QSTOK, QStringLiteral("SKOD"), QStringLiteral("STOKADI"),
                             {{QStringLiteral("STOKADI"), QStringLiteral("ÜRÜN ADI"), 100},
                              {QStringLiteral("BARKOD1"), QStringLiteral("BARKOD"), 100}});
-    DBLCSTOK->onUpdateData = [this](LookupCombo* sender, bool& handled) { DBLCSTOKUpdateData(sender, handled); };
+    DBLCSTOK->onUpdateData = [this](LookupCombo* sender, bool& handled) {
+        DBLCSTOKUpdateData(sender, handled);
+    };
 
     RxLabel1 = new ShadowLabel(this);
     RxLabel1->setObjectName(QStringLiteral("RxLabel1"));
@@ -240,20 +245,23 @@ void TFrmMenu::buildLayout()
     RxLabel1->resize(RxLabel1->sizeHint());
     // Narrower than the fields and the whole disclaimer side by side, the
     // window would paint the notice over the fields or cut it off.
-    setMinimumWidth(disclaimerLeftLimit() + RxLabel1->width() + qMax(0, kDisclaimerRightGap - RxLabel1->width()));
+    setMinimumWidth(disclaimerLeftLimit() + RxLabel1->width() +
+                    qMax(0, kDisclaimerRightGap - RxLabel1->width()));
 
     DAOGrid1 = new DataGrid(this);
     DAOGrid1->setObjectName(QStringLiteral("DAOGrid1"));
     using F = GridColumn::Format;
-    m_gridModel = new QueryTableModel(*QLOAD,
-                                      {{QStringLiteral("STOKADI"), QStringLiteral("Ürün Adı"), 281, F::Default},
-                                       {QStringLiteral("PRKFIYAT"), QStringLiteral("Prk.Fiyat"), 90, F::Amount},
-                                       {QStringLiteral("ZAMTAR"), QStringLiteral("Zam Tarihi"), 79, F::Default},
-                                       {QStringLiteral("ISKFIYAT"), QStringLiteral("İskontolu Fiyat"), 90, F::Amount},
-                                       {QStringLiteral("ODEFIYAT"), QStringLiteral("Ödenen Fiyat"), 90, F::Amount},
-                                       {QStringLiteral("FARKFIYAT"), QStringLiteral("Fiyat Farkı"), 90, F::Amount},
-                                       {QStringLiteral("KAMUISK"), QStringLiteral("Kamu Isk %"), 69, F::Amount}});
-    m_gridModel->cellParams = [this](int row, int column, QColor& font) { DAOGrid1GetCellParams(row, column, font); };
+    m_gridModel = new QueryTableModel(
+        *QLOAD, {{QStringLiteral("STOKADI"), QStringLiteral("Ürün Adı"), 281, F::Default},
+                 {QStringLiteral("PRKFIYAT"), QStringLiteral("Prk.Fiyat"), 90, F::Amount},
+                 {QStringLiteral("ZAMTAR"), QStringLiteral("Zam Tarihi"), 79, F::Default},
+                 {QStringLiteral("ISKFIYAT"), QStringLiteral("İskontolu Fiyat"), 90, F::Amount},
+                 {QStringLiteral("ODEFIYAT"), QStringLiteral("Ödenen Fiyat"), 90, F::Amount},
+                 {QStringLiteral("FARKFIYAT"), QStringLiteral("Fiyat Farkı"), 90, F::Amount},
+                 {QStringLiteral("KAMUISK"), QStringLiteral("Kamu Isk %"), 69, F::Amount}});
+    m_gridModel->cellParams = [this](int row, int column, QColor& font) {
+        DAOGrid1GetCellParams(row, column, font);
+    };
     DAOGrid1->setQueryModel(m_gridModel);
 
     Panel1 = new QFrame(this);
@@ -366,12 +374,18 @@ namespace {
 int virtualKey(int qtKey)
 {
     switch (qtKey) {
-    case Qt::Key_CapsLock: return keys::VkCapital;
-    case Qt::Key_Escape: return keys::VkEscape;
-    case Qt::Key_Up: return keys::VkUp;
-    case Qt::Key_Down: return keys::VkDown;
-    case Qt::Key_F6: return keys::VkF6;
-    default: return -1;
+    case Qt::Key_CapsLock:
+        return keys::VkCapital;
+    case Qt::Key_Escape:
+        return keys::VkEscape;
+    case Qt::Key_Up:
+        return keys::VkUp;
+    case Qt::Key_Down:
+        return keys::VkDown;
+    case Qt::Key_F6:
+        return keys::VkF6;
+    default:
+        return -1;
     }
 }
 
@@ -397,7 +411,8 @@ bool TFrmMenu::keyPreview(QWidget* target, QKeyEvent* event)
                 return true;
         }
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(shift & (keys::Ctrl | keys::Alt))) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(shift & (keys::Ctrl | keys::Alt))) {
         QChar ch(u'\r');
         FormKeyPress(ch);
         if (ch.isNull())
@@ -544,7 +559,8 @@ void TFrmMenu::Edit1Exit()
         const int code = text.size() > gs1::kBarcodeLength ? 0 : FindProductByBarcode(*QGEN, text);
         m_lookupFailed = false;
         if (code <= 0) {
-            ShowWarning(QStringLiteral("Girilen Barkodda [") + text + QStringLiteral("] Kayıtlı Stok Bulunamadı"));
+            ShowWarning(QStringLiteral("Girilen Barkodda [") + text +
+                        QStringLiteral("] Kayıtlı Stok Bulunamadı"));
             return;
         }
         EnsureProductList();
@@ -580,7 +596,8 @@ void TFrmMenu::DBLCSTOKUpdateData(LookupCombo*, bool&)
         const int row = QLOAD->fieldIndex(QStringLiteral("SKOD")) < 0
                             ? -1
                             : QLOAD->locate(QLOAD->fieldIndex(QStringLiteral("SKOD")), code);
-        const QString b1 = row < 0 ? QString() : QLOAD->asString(row, QLOAD->field(QStringLiteral("BARKOD1")));
+        const QString b1 =
+            row < 0 ? QString() : QLOAD->asString(row, QLOAD->field(QStringLiteral("BARKOD1")));
         if (row >= 0 && !b1.isEmpty() && (Edit1->text().isEmpty() || Edit1->text() == b1)) {
             DBLCSTOK->setShownText(QLOAD->asString(row, QLOAD->field(QStringLiteral("STOKADI"))));
             Edit1->setText(b1);
@@ -592,7 +609,8 @@ void TFrmMenu::DBLCSTOKUpdateData(LookupCombo*, bool&)
         if (QSTOKROW->recordCount() == 0 || QSTOK->isOpen())
             return; // (the list came in meanwhile and showed the name itself)
         DBLCSTOK->setShownText(QSTOKROW->asString(0, QSTOKROW->field(QStringLiteral("STOKADI"))));
-        Edit1->setText(syncedBarcode(Edit1->text(), QSTOKROW->asString(0, QSTOKROW->field(QStringLiteral("BARKOD1"))),
+        Edit1->setText(syncedBarcode(Edit1->text(),
+                                     QSTOKROW->asString(0, QSTOKROW->field(QStringLiteral("BARKOD1"))),
                                      QSTOKROW->asString(0, QSTOKROW->field(QStringLiteral("BARKOD2")))));
         return;
     }
@@ -658,8 +676,9 @@ void TFrmMenu::FormActivate()
     }
 }
 
-std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings& settings,
-                                          std::function<std::optional<QString>(const QString&)> passwordSource)
+std::unique_ptr<TFrmMenu>
+StartMainWindow(const db::ConnectionSettings& settings,
+                std::function<std::optional<QString>(const QString&)> passwordSource)
 {
     auto window = std::make_unique<TFrmMenu>(settings);
     if (passwordSource)
@@ -724,10 +743,10 @@ bool TFrmMenu::watchForScan(QWidget* target, QKeyEvent* event)
     const auto mods = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     // (Qt takes a key pressed again within the same millisecond for a key held
     // down: a fast scanner's "99" looks like one, so repeats count as typed.)
-    const bool character = isGroupSeparator(event) ||
-                           (mods == Qt::NoModifier && !event->text().isEmpty() && event->text().at(0).isPrint());
-    const bool end = mods == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                                                event->key() == Qt::Key_Tab);
+    const bool character = isGroupSeparator(event) || (mods == Qt::NoModifier && !event->text().isEmpty() &&
+                                                       event->text().at(0).isPrint());
+    const bool end = mods == Qt::NoModifier && (event->key() == Qt::Key_Return ||
+                                                event->key() == Qt::Key_Enter || event->key() == Qt::Key_Tab);
     const auto time = std::int64_t(event->timestamp());
     using V = keys::ScanBurst::Verdict;
     if (character) {

@@ -25,7 +25,7 @@ namespace tervalin {
 namespace db {
 class ListLoader;
 class Query;
-}
+} // namespace db
 class DataGrid;
 class LookupCombo;
 class QueryTableModel;
@@ -186,8 +186,8 @@ private:
 // Start-up of the main window: created (and stored in FrmMenu), connected
 // (an error goes to the error box and start-up goes on), centred and shown.
 // The password source, when given, is asked at every attach (the keyring).
-std::unique_ptr<TFrmMenu> StartMainWindow(
-    const db::ConnectionSettings& settings,
-    std::function<std::optional<QString>(const QString& userName)> passwordSource = {});
+std::unique_ptr<TFrmMenu>
+StartMainWindow(const db::ConnectionSettings& settings,
+                std::function<std::optional<QString>(const QString& userName)> passwordSource = {});
 
 } // namespace tervalin

@@ -1,9 +1,9 @@
 #include "Application.h"
 #include "DesktopSession.h"
+#include "Keyring.h"
 #include "UnitGenel.h"
 #include "UnitMenu.h"
 #include "core/Settings.h"
-#include "Keyring.h"
 #include "platform/Termination.h"
 
 #include <QSettings>

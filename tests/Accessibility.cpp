@@ -49,16 +49,17 @@ bool Accessibility::connect()
         return false;
     }
     const QString busService = QStringLiteral("org.a11y.Bus"), busPath = QStringLiteral("/org/a11y/bus");
-    QDBusMessage enable = QDBusMessage::createMethodCall(busService, busPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                         QStringLiteral("Set"));
-    enable << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
+    QDBusMessage enable = QDBusMessage::createMethodCall(
+        busService, busPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    enable << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+           << QVariant::fromValue(QDBusVariant(true));
     const QDBusMessage enabled = session.call(enable);
     if (enabled.type() == QDBusMessage::ErrorMessage) {
         m_error = enabled.errorMessage();
         return false;
     }
-    const QDBusReply<QString> address =
-        session.call(QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("GetAddress")));
+    const QDBusReply<QString> address = session.call(
+        QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("GetAddress")));
     if (!address.isValid()) {
         m_error = address.error().message();
         return false;
@@ -71,8 +72,8 @@ bool Accessibility::connect()
     return true;
 }
 
-QList<QVariant> Accessibility::call(const AccessibleRef& object, const QString& interface, const QString& method,
-                                    const QList<QVariant>& args)
+QList<QVariant> Accessibility::call(const AccessibleRef& object, const QString& interface,
+                                    const QString& method, const QList<QVariant>& args)
 {
     QDBusMessage m = QDBusMessage::createMethodCall(object.service, object.path.path(), interface, method);
     m.setArguments(args);
@@ -84,8 +85,8 @@ QList<QVariant> Accessibility::call(const AccessibleRef& object, const QString& 
 
 QVariant Accessibility::property(const AccessibleRef& object, const QString& interface, const QString& name)
 {
-    const QList<QVariant> r =
-        call(object, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {interface, name});
+    const QList<QVariant> r = call(object, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("Get"), {interface, name});
     return r.isEmpty() ? QVariant() : r.front().value<QDBusVariant>().variant();
 }
 
@@ -194,7 +195,8 @@ QList<QStringList> Accessibility::tableRows(const AccessibleRef& table)
     for (int r = 0; r < rows; ++r) {
         QStringList row;
         for (int c = 0; c < columns; ++c) {
-            const QList<QVariant> cell = call(table, tableInterface, QStringLiteral("GetAccessibleAt"), {r, c});
+            const QList<QVariant> cell =
+                call(table, tableInterface, QStringLiteral("GetAccessibleAt"), {r, c});
             row << (cell.isEmpty() ? QString() : name(refFrom(cell.front())));
         }
         cells << row;

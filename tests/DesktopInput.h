@@ -32,8 +32,8 @@ inline bool xdotool(const QStringList& args, QString* out = nullptr)
 // A key held down for `ms` milliseconds, as a finger holds it.
 inline bool holdKey(const QString& key, int ms)
 {
-    return xdotool({QStringLiteral("keydown"), key, QStringLiteral("sleep"), QString::number(ms / 1000.0, 'f', 3),
-                    QStringLiteral("keyup"), key});
+    return xdotool({QStringLiteral("keydown"), key, QStringLiteral("sleep"),
+                    QString::number(ms / 1000.0, 'f', 3), QStringLiteral("keyup"), key});
 }
 
 // Counts the key events of one key that reach the focused control, so a test
@@ -49,11 +49,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const auto type = event->type();
-        if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched == QApplication::focusWidget() &&
-            static_cast<QKeyEvent*>(event)->key() == m_key) {
+        if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+            watched == QApplication::focusWidget() && static_cast<QKeyEvent*>(event)->key() == m_key) {
             // Counted once the program has handled it.
             QMetaObject::invokeMethod(
-                this, [this, type] { ++(type == QEvent::KeyPress ? presses : releases); }, Qt::QueuedConnection);
+                this, [this, type] { ++(type == QEvent::KeyPress ? presses : releases); },
+                Qt::QueuedConnection);
         }
         return false;
     }
@@ -73,7 +74,8 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == m_type)
-            QMetaObject::invokeMethod(this, [this] { ++count; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { ++count; }, Qt::QueuedConnection);
         return false;
     }
 

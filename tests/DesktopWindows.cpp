@@ -40,8 +40,9 @@ QByteArray property(::Window window, const char* name, Atom type, int& format, u
     unsigned char* data = nullptr;
     count = 0;
     format = 0;
-    if (XGetWindowProperty(display(), window, atom(name), 0, 1 << 20, False, type, &actualType, &format, &count,
-                           &after, &data) != Success || !data)
+    if (XGetWindowProperty(display(), window, atom(name), 0, 1 << 20, False, type, &actualType, &format,
+                           &count, &after, &data) != Success ||
+        !data)
         return {};
     const int itemSize = format == 32 ? int(sizeof(long)) : format / 8;
     QByteArray bytes(reinterpret_cast<const char*>(data), int(count) * itemSize);
@@ -94,7 +95,8 @@ QList<ManagedWindow> managedWindows(qint64 pid)
 
 quint64 activeWindow()
 {
-    const QList<unsigned long> active = cardinals(DefaultRootWindow(display()), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    const QList<unsigned long> active =
+        cardinals(DefaultRootWindow(display()), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     return active.isEmpty() ? 0 : active.front();
 }
 

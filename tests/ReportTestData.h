@@ -14,7 +14,8 @@ namespace tervalin::test {
 class TableData : public report::ReportData
 {
 public:
-    QStringList columns{"BARKOD1", "STOKADI", "ZAMTAR", "PRKFIYAT", "ISKFIYAT", "ODEFIYAT", "FARKFIYAT", "KAMUISK"};
+    QStringList columns{"BARKOD1",  "STOKADI",  "ZAMTAR",    "PRKFIYAT",
+                        "ISKFIYAT", "ODEFIYAT", "FARKFIYAT", "KAMUISK"};
     std::vector<std::vector<QVariant>> rows;
     int current = -1;
 

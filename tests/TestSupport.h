@@ -55,8 +55,8 @@ private:
 class PreviewAnswers : public report::PreviewPrompts
 {
 public:
-    QString nextFile;                  // empty: cancelled
-    std::optional<QString> nextFind;   // nothing: cancelled
+    QString nextFile;                // empty: cancelled
+    std::optional<QString> nextFind; // nothing: cancelled
     QString fileName(QWidget*, FileUse) override { return nextFile; }
     std::optional<QString> findText(QWidget*) override { return nextFind; }
 
@@ -69,12 +69,12 @@ private:
 // internals, not its promise, and may change from one Qt version to the next:
 // each one not found is added to `missing` ("QComboBox pageSetCombo"), for
 // the test to fail naming it rather than crash on a null pointer.
-template <typename T>
-T* qtDialogPart(const QObject* dialog, const char* name, QStringList& missing)
+template <typename T> T* qtDialogPart(const QObject* dialog, const char* name, QStringList& missing)
 {
     T* part = dialog->findChild<T*>(QLatin1String(name));
     if (!part)
-        missing << QStringLiteral("%1 %2").arg(QLatin1String(T::staticMetaObject.className()), QLatin1String(name));
+        missing << QStringLiteral("%1 %2").arg(QLatin1String(T::staticMetaObject.className()),
+                                               QLatin1String(name));
     return part;
 }
 
@@ -83,7 +83,7 @@ T* qtDialogPart(const QObject* dialog, const char* name, QStringList& missing)
 // main() of a GUI test: the program's own application object, so that errors
 // leaving handlers reach the error box as in the program, and the client
 // library readied as the program readies it.
-#define TERVALIN_GUI_TEST_MAIN(TestObject)                                                                 \
-    QTEST_MAIN_WRAPPER(TestObject, tervalin::TApplication app(argc, argv);                                 \
-                       tervalin::TApplication::setTitle(QStringLiteral("Tervalin Fiyat Kontrolü"));         \
+#define TERVALIN_GUI_TEST_MAIN(TestObject)                                                                   \
+    QTEST_MAIN_WRAPPER(TestObject, tervalin::TApplication app(argc, argv);                                   \
+                       tervalin::TApplication::setTitle(QStringLiteral("Tervalin Fiyat Kontrolü"));          \
                        tervalin::db::prepareClientLibrary();)

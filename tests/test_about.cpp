@@ -94,10 +94,11 @@ void TestAbout::textsAndGeometry()
         QStringList texts;
         for (const QLabel* l : box.findChildren<QLabel*>())
             texts << l->text();
-        for (const char* t : {"Sarkova Tervalin Fiyat Kontrol Programı", "Telif Hakkı", "Adres", "Telefon", "Fax",
-                              "Web", "E-Mail"})
+        for (const char* t : {"Sarkova Tervalin Fiyat Kontrol Programı", "Telif Hakkı", "Adres", "Telefon",
+                              "Fax", "Web", "E-Mail"})
             QVERIFY2(texts.contains(QString::fromUtf8(t)), t);
-        QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QString& s) { return s.endsWith(" (Pbx)"); }));
+        QVERIFY(
+            std::any_of(texts.begin(), texts.end(), [](const QString& s) { return s.endsWith(" (Pbx)"); }));
         // Centred on the screen.
         const QRect screen = box.screen()->geometry();
         QVERIFY(qAbs(box.frameGeometry().center().x() - screen.center().x()) <= 4);

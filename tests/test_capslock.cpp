@@ -74,7 +74,8 @@ struct CapsLockReleases : QObject
     int count = 0;
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_CapsLock &&
+        if (event->type() == QEvent::KeyRelease &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_CapsLock &&
             !static_cast<QKeyEvent*>(event)->isAutoRepeat())
             ++count;
         return false;

@@ -40,16 +40,26 @@ void TestCore::errorBoxPeriod_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("empty stays empty") << "" << "";
-    QTest::newRow("a letter gets a period") << "Bağlantı yok" << "Bağlantı yok.";
-    QTest::newRow("a period stays single") << "Bitti." << "Bitti.";
-    QTest::newRow("a digit sorts after the period") << "code 5" << "code 5.";
-    QTest::newRow("a comma sorts before it") << "a," << "a,";
-    QTest::newRow("a closing bracket sorts before it") << "(x)" << "(x)";
-    QTest::newRow("a slash sorts after it") << "dir/" << "dir/.";
-    QTest::newRow("an exclamation mark sorts before it") << "Dur!" << "Dur!";
-    QTest::newRow("a Turkish letter sorts after it") << "Girilemedi ş" << "Girilemedi ş.";
-    QTest::newRow("a line break sorts before it") << "text\n" << "text\n";
+    QTest::newRow("empty stays empty") << ""
+                                       << "";
+    QTest::newRow("a letter gets a period") << "Bağlantı yok"
+                                            << "Bağlantı yok.";
+    QTest::newRow("a period stays single") << "Bitti."
+                                           << "Bitti.";
+    QTest::newRow("a digit sorts after the period") << "code 5"
+                                                    << "code 5.";
+    QTest::newRow("a comma sorts before it") << "a,"
+                                             << "a,";
+    QTest::newRow("a closing bracket sorts before it") << "(x)"
+                                                       << "(x)";
+    QTest::newRow("a slash sorts after it") << "dir/"
+                                            << "dir/.";
+    QTest::newRow("an exclamation mark sorts before it") << "Dur!"
+                                                         << "Dur!";
+    QTest::newRow("a Turkish letter sorts after it") << "Girilemedi ş"
+                                                     << "Girilemedi ş.";
+    QTest::newRow("a line break sorts before it") << "text\n"
+                                                  << "text\n";
 }
 
 void TestCore::errorBoxPeriod()
@@ -65,16 +75,26 @@ void TestCore::amounts_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("rate");
-    QTest::newRow("tr grouping") << "tr_TR" << 1234.5 << "1.234,50" << "1.234,50";
-    QTest::newRow("tr twelve") << "tr_TR" << 12.0 << "12,00" << "12,00";
-    QTest::newRow("tr zero") << "tr_TR" << 0.0 << "0,00" << "0,00";
-    QTest::newRow("tr million") << "tr_TR" << 1234567.891 << "1.234.567,89" << "1.234.567,89";
-    QTest::newRow("tr negative") << "tr_TR" << -9.65 << "-9,65" << "-9,65";
-    QTest::newRow("tr rounds half away") << "tr_TR" << 0.125 << "0,13" << "0,13";
-    QTest::newRow("en grouping") << "en_US" << 1234.5 << "1,234.50" << "1,234,50";
-    QTest::newRow("en rate eight") << "en_US" << 8.0 << "8.00" << "8,00";
-    QTest::newRow("a double a hair below the half") << "tr_TR" << 0.015 << "0,02" << "0,02";
-    QTest::newRow("a double rounding to zero, negative") << "tr_TR" << -0.001 << "0,00" << "0,00";
+    QTest::newRow("tr grouping") << "tr_TR" << 1234.5 << "1.234,50"
+                                 << "1.234,50";
+    QTest::newRow("tr twelve") << "tr_TR" << 12.0 << "12,00"
+                               << "12,00";
+    QTest::newRow("tr zero") << "tr_TR" << 0.0 << "0,00"
+                             << "0,00";
+    QTest::newRow("tr million") << "tr_TR" << 1234567.891 << "1.234.567,89"
+                                << "1.234.567,89";
+    QTest::newRow("tr negative") << "tr_TR" << -9.65 << "-9,65"
+                                 << "-9,65";
+    QTest::newRow("tr rounds half away") << "tr_TR" << 0.125 << "0,13"
+                                         << "0,13";
+    QTest::newRow("en grouping") << "en_US" << 1234.5 << "1,234.50"
+                                 << "1,234,50";
+    QTest::newRow("en rate eight") << "en_US" << 8.0 << "8.00"
+                                   << "8,00";
+    QTest::newRow("a double a hair below the half") << "tr_TR" << 0.015 << "0,02"
+                                                    << "0,02";
+    QTest::newRow("a double rounding to zero, negative") << "tr_TR" << -0.001 << "0,00"
+                                                         << "0,00";
 }
 
 // Amounts as the database keeps them (units × 10^scale), rounded half away
@@ -125,15 +145,15 @@ void TestCore::dates_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("a date") << "tr_TR" << QVariant(QDate(2026, 3, 5)) << "5.03.2026";
     QTest::newRow("null prints nothing") << "tr_TR" << QVariant() << "";
-    QTest::newRow("midnight has no time") << "tr_TR" << QVariant(QDateTime(QDate(2026, 3, 5), QTime(0, 0)))
-                                          << "5.03.2026";
-    QTest::newRow("a time is appended") << "tr_TR" << QVariant(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)))
-                                        << "5.03.2026 14:07:09";
+    QTest::newRow("midnight has no time")
+        << "tr_TR" << QVariant(QDateTime(QDate(2026, 3, 5), QTime(0, 0))) << "5.03.2026";
+    QTest::newRow("a time is appended")
+        << "tr_TR" << QVariant(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9))) << "5.03.2026 14:07:09";
     // English writes a two-digit year in its short form: the year is whole.
     QTest::newRow("English, a year 2000 date") << "en_US" << QVariant(QDate(2000, 1, 1)) << "1/1/2000";
     QTest::newRow("English, a year 1999 date") << "en_US" << QVariant(QDate(1999, 12, 31)) << "12/31/1999";
-    QTest::newRow("English date-time") << "en_US" << QVariant(QDateTime(QDate(2026, 3, 5), QTime(0, 0)))
-                                       << "3/5/2026";
+    QTest::newRow("English date-time")
+        << "en_US" << QVariant(QDateTime(QDate(2026, 3, 5), QTime(0, 0))) << "3/5/2026";
     QTest::newRow("Turkish, a year 2000 date") << "tr_TR" << QVariant(QDate(2000, 1, 1)) << "1.01.2000";
     QTest::newRow("German") << "de_DE" << QVariant(QDate(2000, 1, 1)) << "01.01.2000";
     QTest::newRow("C") << "C" << QVariant(QDate(2000, 1, 1)) << "1 Jan 2000";
@@ -173,15 +193,42 @@ void TestCore::barcodeSync_data()
     QTest::addColumn<QString>("b1");
     QTest::addColumn<QString>("b2");
     QTest::addColumn<QString>("result");
-    QTest::newRow("empty field takes the first barcode") << "" << "111" << "222" << "111";
-    QTest::newRow("empty field stays empty without a first barcode") << "" << "" << "222" << "";
-    QTest::newRow("another product's barcode is replaced") << "999" << "111" << "222" << "111";
-    QTest::newRow("the first barcode stays") << "111" << "111" << "222" << "111";
-    QTest::newRow("the second barcode stays") << "222" << "111" << "222" << "222";
-    QTest::newRow("only a second barcode replaces") << "999" << "" << "222" << "222";
-    QTest::newRow("only the second barcode typed stays") << "222" << "" << "222" << "222";
-    QTest::newRow("no barcodes leave the text") << "999" << "" << "" << "999";
-    QTest::newRow("comparison is case-sensitive") << "abc" << "ABC" << "" << "ABC";
+    QTest::newRow("empty field takes the first barcode") << ""
+                                                         << "111"
+                                                         << "222"
+                                                         << "111";
+    QTest::newRow("empty field stays empty without a first barcode") << ""
+                                                                     << ""
+                                                                     << "222"
+                                                                     << "";
+    QTest::newRow("another product's barcode is replaced") << "999"
+                                                           << "111"
+                                                           << "222"
+                                                           << "111";
+    QTest::newRow("the first barcode stays") << "111"
+                                             << "111"
+                                             << "222"
+                                             << "111";
+    QTest::newRow("the second barcode stays") << "222"
+                                              << "111"
+                                              << "222"
+                                              << "222";
+    QTest::newRow("only a second barcode replaces") << "999"
+                                                    << ""
+                                                    << "222"
+                                                    << "222";
+    QTest::newRow("only the second barcode typed stays") << "222"
+                                                         << ""
+                                                         << "222"
+                                                         << "222";
+    QTest::newRow("no barcodes leave the text") << "999"
+                                                << ""
+                                                << ""
+                                                << "999";
+    QTest::newRow("comparison is case-sensitive") << "abc"
+                                                  << "ABC"
+                                                  << ""
+                                                  << "ABC";
 }
 
 void TestCore::barcodeSync()
@@ -197,10 +244,14 @@ void TestCore::typeAhead_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("upper");
-    QTest::newRow("dotted i and İ are a pair") << "ilaç" << "İLAÇ";
-    QTest::newRow("dotless ı and I are a pair") << "ışık" << "IŞIK";
-    QTest::newRow("capitals stay") << "İIŞĞÜÖÇ" << "İIŞĞÜÖÇ";
-    QTest::newRow("other letters") << "şğüöç abc 500 mg" << "ŞĞÜÖÇ ABC 500 MG";
+    QTest::newRow("dotted i and İ are a pair") << "ilaç"
+                                               << "İLAÇ";
+    QTest::newRow("dotless ı and I are a pair") << "ışık"
+                                                << "IŞIK";
+    QTest::newRow("capitals stay") << "İIŞĞÜÖÇ"
+                                   << "İIŞĞÜÖÇ";
+    QTest::newRow("other letters") << "şğüöç abc 500 mg"
+                                   << "ŞĞÜÖÇ ABC 500 MG";
 }
 
 void TestCore::typeAhead()
@@ -227,15 +278,16 @@ void TestCore::keyboardDecisions_data()
     QTest::newRow("grid with Shift") << int(K::DataGrid) << false << shift << false << true;
     for (K kind : {K::ComboBox, K::LookupCombo, K::DataLookupCombo, K::DateEdit}) {
         const QByteArray n = QByteArray::number(int(kind));
-        QTest::addRow("drop-down %s closed moves", n.constData()) << int(kind) << false << none << true << true;
-        QTest::addRow("drop-down %s closed, Alt only stays", n.constData()) << int(kind) << false << alt << false
-                                                                             << true;
-        QTest::addRow("drop-down %s closed, Alt+Ctrl moves", n.constData()) << int(kind) << false << altCtrl
-                                                                             << true << true;
-        QTest::addRow("drop-down %s closed, Shift moves", n.constData()) << int(kind) << false << shift << true
-                                                                          << true;
-        QTest::addRow("drop-down %s open keeps every key", n.constData()) << int(kind) << true << none << false
-                                                                           << false;
+        QTest::addRow("drop-down %s closed moves", n.constData())
+            << int(kind) << false << none << true << true;
+        QTest::addRow("drop-down %s closed, Alt only stays", n.constData())
+            << int(kind) << false << alt << false << true;
+        QTest::addRow("drop-down %s closed, Alt+Ctrl moves", n.constData())
+            << int(kind) << false << altCtrl << true << true;
+        QTest::addRow("drop-down %s closed, Shift moves", n.constData())
+            << int(kind) << false << shift << true << true;
+        QTest::addRow("drop-down %s open keeps every key", n.constData())
+            << int(kind) << true << none << false << false;
     }
 }
 
@@ -267,23 +319,30 @@ void TestCore::scannerBursts_data()
             t << QStringLiteral("c%1").arg(first + i * gap);
         return t.join(u' ');
     };
-    QTest::newRow("13 digits 4 ms apart, then Enter: a scan") << every(1000, 4, 13) + " e1052" << "HHHHHHHHHHHHHS";
-    QTest::newRow("2-D code of 46 characters 2 ms apart") << every(1000, 2, 46) + " e1092"
-                                                          << QString(46, u'H') + u'S';
+    QTest::newRow("13 digits 4 ms apart, then Enter: a scan") << every(1000, 4, 13) + " e1052"
+                                                              << "HHHHHHHHHHHHHS";
+    QTest::newRow("2-D code of 46 characters 2 ms apart")
+        << every(1000, 2, 46) + " e1092" << QString(46, u'H') + u'S';
     QTest::newRow("a slow scanner on a busy computer, 80 ms apart") << every(1000, 80, 8) + " e1640"
                                                                     << "HHHHHHHHS";
-    QTest::newRow("90 ms apart is a person: each goes on by itself")
-        << every(1000, 90, 4) + " e1360" << "HFFFR";
+    QTest::newRow("90 ms apart is a person: each goes on by itself") << every(1000, 90, 4) + " e1360"
+                                                                     << "HFFFR";
     QTest::newRow("five characters and Enter are too short for a barcode") << every(1000, 4, 5) + " e1020"
                                                                            << "HHHHHR";
-    QTest::newRow("Enter 100 ms after the code ends nothing") << every(1000, 4, 6) + " e1120" << "HHHHHHR";
-    QTest::newRow("a person's letter waits a blink, then goes on")
-        << "c1000 w1050 w1149 w1150" << "H--X";
-    QTest::newRow("a person's quick pair, then the next letter later") << "c1000 c1025 c1200" << "HHF";
-    QTest::newRow("another key lets the held ones go first") << "c1000 c1004 o" << "HHR";
-    QTest::newRow("Enter with nothing held is the control's") << "e1000" << "R";
-    QTest::newRow("keys without a time (made by a program) are never held") << "z z z e0" << "RRRR";
-    QTest::newRow("key times going back start a new burst") << "c1000 c990 c994" << "HFH";
+    QTest::newRow("Enter 100 ms after the code ends nothing") << every(1000, 4, 6) + " e1120"
+                                                              << "HHHHHHR";
+    QTest::newRow("a person's letter waits a blink, then goes on") << "c1000 w1050 w1149 w1150"
+                                                                   << "H--X";
+    QTest::newRow("a person's quick pair, then the next letter later") << "c1000 c1025 c1200"
+                                                                       << "HHF";
+    QTest::newRow("another key lets the held ones go first") << "c1000 c1004 o"
+                                                             << "HHR";
+    QTest::newRow("Enter with nothing held is the control's") << "e1000"
+                                                              << "R";
+    QTest::newRow("keys without a time (made by a program) are never held") << "z z z e0"
+                                                                            << "RRRR";
+    QTest::newRow("key times going back start a new burst") << "c1000 c990 c994"
+                                                            << "HFH";
 }
 
 void TestCore::scannerBursts()
@@ -295,10 +354,14 @@ void TestCore::scannerBursts()
     using V = keys::ScanBurst::Verdict;
     auto letter = [](V v) {
         switch (v) {
-        case V::Hold: return u'H';
-        case V::ReleaseFirst: return u'F';
-        case V::Scan: return u'S';
-        case V::Release: return u'R';
+        case V::Hold:
+            return u'H';
+        case V::ReleaseFirst:
+            return u'F';
+        case V::Scan:
+            return u'S';
+        case V::Release:
+            return u'R';
         }
         return u'?';
     };

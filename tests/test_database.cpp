@@ -81,7 +81,7 @@ void TestDatabase::oneQueryFollowsEveryBinding()
         int code;
     } scans[] = {
         {QStringLiteral("8699514010019"), 4}, {QStringLiteral("869951401001"), 0},
-        {QStringLiteral("8699"), 0}, {QString(), 0},
+        {QStringLiteral("8699"), 0},          {QString(), 0},
         {QStringLiteral("8690514010036"), 2}, {QStringLiteral("8699000000059"), 5},
     };
     for (const auto& scan : scans)
@@ -177,8 +177,8 @@ void TestDatabase::equivalentsOrderAndNulls()
         double prk;
     };
     // By difference, then retail price; the engine puts an empty difference first.
-    const std::vector<Row> expected{{8, QVariant(), 0.0},   {7, -9.65, 100.0}, {5, 0.0, 100.0},
-                                    {9, 0.0, 200.0},        {6, 0.01, 100.0}};
+    const std::vector<Row> expected{
+        {8, QVariant(), 0.0}, {7, -9.65, 100.0}, {5, 0.0, 100.0}, {9, 0.0, 200.0}, {6, 0.01, 100.0}};
     QCOMPARE(qload.recordCount(), int(expected.size()));
     const int skod = qload.field(QStringLiteral("SKOD"));
     const int fark = qload.field(QStringLiteral("FARKFIYAT"));
@@ -205,10 +205,9 @@ void TestDatabase::workedExamplePrices()
     qload.setSql(statements::equivalents());
     qload.setFirstParam(qint32(4));
     qload.open();
-    const QStringList names{QStringLiteral("ATOLİPRA 20 MG 30 FİLM TABLET"),
-                            QStringLiteral("KOLVASTA 20 MG 90 FİLM TABLET"),
-                            QStringLiteral("LİPRANOL 20 MG 30 FİLM TABLET"),
-                            QStringLiteral("TORVANEX 20 MG 30 FİLM TABLET")};
+    const QStringList names{
+        QStringLiteral("ATOLİPRA 20 MG 30 FİLM TABLET"), QStringLiteral("KOLVASTA 20 MG 90 FİLM TABLET"),
+        QStringLiteral("LİPRANOL 20 MG 30 FİLM TABLET"), QStringLiteral("TORVANEX 20 MG 30 FİLM TABLET")};
     const double isk[] = {105.82, 291.88, 111.80, 149.10};
     const double ode[] = {105.82, 291.88, 107.03, 107.03};
     const double fark[] = {0.00, 0.00, 4.77, 42.07};
@@ -353,7 +352,8 @@ void TestDatabase::unsupportedOnDiskVersionIsLeftAlone()
         connection.open();
         QFAIL("an on-disk version the engine does not know must not open");
     } catch (const DbError& e) {
-        QVERIFY2(e.message().startsWith(QStringLiteral("unsupported on-disk structure for file %1; found ").arg(file)),
+        QVERIFY2(e.message().startsWith(
+                     QStringLiteral("unsupported on-disk structure for file %1; found ").arg(file)),
                  qPrintable(e.message()));
     }
     QVERIFY(!connection.connected());

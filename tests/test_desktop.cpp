@@ -76,7 +76,9 @@ QImage rowOnScreen(DataGrid* grid, int row)
         r |= grid->visualRect(grid->model()->index(row, c));
     r.adjust(1, 1, -1, -1); // inside the grid lines
     const QPoint at = grid->viewport()->mapTo(grid->window(), r.topLeft());
-    return grid->screen()->grabWindow(grid->window()->winId(), at.x(), at.y(), r.width(), r.height()).toImage();
+    return grid->screen()
+        ->grabWindow(grid->window()->winId(), at.x(), at.y(), r.width(), r.height())
+        .toImage();
 }
 
 int countPixels(const QImage& image, const std::function<bool(QColor)>& wanted)
@@ -179,7 +181,8 @@ void TestDesktop::scan(const QString& barcode)
     const int loads = m_loads;
     key(QStringLiteral("F6"));
     QTRY_VERIFY(w().Edit1->hasFocus() && w().Edit1->text().isEmpty());
-    QVERIFY(test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), barcode}));
+    QVERIFY(
+        test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), barcode}));
     QTRY_COMPARE(w().Edit1->text(), barcode);
     key(QStringLiteral("Tab"));
     QTRY_VERIFY(w().DBLCSTOK->hasFocus());
@@ -261,28 +264,30 @@ void TestDesktop::keyboardComesBackAfterAboutOrPreview()
     QTRY_VERIFY(m_outside->capsLock());
 
     bool visited = false;
-    whenActive(preview ? std::function<QWidget*()>(visiblePreview) : [] { return static_cast<QWidget*>(AboutBox); },
-               [&](QWidget* dialog) {
-                   // It belongs to the main window.
-                   QCOMPARE(dialog->windowHandle()->transientParent(), w().windowHandle());
-                   if (!preview)
-                       QCOMPARE(dialog->parentWidget(), &w());
-                   // The user goes to the other application, switches Caps Lock
-                   // off there, comes back and closes the window.
-                   // A window just shown may still be asking for the keyboard
-                   // (the preview opens maximised): the user clicks again.
-                   bool away = false;
-                   for (int attempt = 0; attempt < 5 && !away; ++attempt) {
-                       QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherId}));
-                       away = QTest::qWaitFor([] { return !QApplication::activeWindow(); }, 2000);
-                   }
-                   QVERIFY(away);
-                   m_outside->setCapsLock(false);
-                   QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), winId(dialog)}));
-                   QTRY_VERIFY(dialog->isActiveWindow());
-                   visited = true;
-                   QVERIFY(test::xdotool({QStringLiteral("key"), closeKey}));
-               });
+    whenActive(
+        preview ? std::function<QWidget*()>(visiblePreview) : [] { return static_cast<QWidget*>(AboutBox); },
+        [&](QWidget* dialog) {
+            // It belongs to the main window.
+            QCOMPARE(dialog->windowHandle()->transientParent(), w().windowHandle());
+            if (!preview)
+                QCOMPARE(dialog->parentWidget(), &w());
+            // The user goes to the other application, switches Caps Lock
+            // off there, comes back and closes the window.
+            // A window just shown may still be asking for the keyboard
+            // (the preview opens maximised): the user clicks again.
+            bool away = false;
+            for (int attempt = 0; attempt < 5 && !away; ++attempt) {
+                QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherId}));
+                away = QTest::qWaitFor([] { return !QApplication::activeWindow(); }, 2000);
+            }
+            QVERIFY(away);
+            m_outside->setCapsLock(false);
+            QVERIFY(
+                test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), winId(dialog)}));
+            QTRY_VERIFY(dialog->isActiveWindow());
+            visited = true;
+            QVERIFY(test::xdotool({QStringLiteral("key"), closeKey}));
+        });
     if (preview)
         w().BPrintClick();
     else
@@ -302,8 +307,8 @@ void TestDesktop::keyboardComesBackAfterAboutOrPreview()
         return test::xdotool({QStringLiteral("getwindowfocus")}, &id) ? id : QString();
     };
     QTRY_COMPARE(xFocus(), winId(&w()));
-    QVERIFY(test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"),
-                           QStringLiteral("869")}));
+    QVERIFY(test::xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("869")}));
     QTRY_COMPARE(w().Edit1->text(), QStringLiteral("869"));
 }
 
@@ -397,7 +402,8 @@ void TestDesktop::tabStaysInTheGrid()
     for (int i = 1; i <= 9; ++i) {
         key(QStringLiteral("shift+Tab"));
         QTRY_COMPARE(backTabs.presses, i);
-        QVERIFY2(w().DAOGrid1->hasFocus(), qPrintable(QStringLiteral("left the grid at Shift+Tab %1").arg(i)));
+        QVERIFY2(w().DAOGrid1->hasFocus(),
+                 qPrintable(QStringLiteral("left the grid at Shift+Tab %1").arg(i)));
     }
 }
 
@@ -440,9 +446,9 @@ void TestDesktop::nothingPastesIntoTheDropDown()
     // click opens no menu.
     test::EventCounter releases(combo, QEvent::MouseButtonRelease);
     const QPoint centre = combo->mapToGlobal(QPoint(combo->width() / 3, combo->height() / 2));
-    QVERIFY(test::xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-                           QStringLiteral("click"), QStringLiteral("2"), QStringLiteral("click"),
-                           QStringLiteral("3")}));
+    QVERIFY(test::xdotool({QStringLiteral("mousemove"), QString::number(centre.x()),
+                           QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("2"),
+                           QStringLiteral("click"), QStringLiteral("3")}));
     QTRY_COMPARE(releases.count, 2);
     QCOMPARE(combo->text(), name);
     QCOMPARE(combo->value(), value);

@@ -27,7 +27,8 @@ void TestDesktopRules::qtPlatform_data()
     QTest::addColumn<QByteArray>("chosen");
     QTest::addColumn<bool>("xDisplay");
     QTest::addColumn<QByteArray>("platform");
-    QTest::newRow("Wayland desktop with Xwayland: through Xwayland") << QByteArray() << true << QByteArray("xcb");
+    QTest::newRow("Wayland desktop with Xwayland: through Xwayland")
+        << QByteArray() << true << QByteArray("xcb");
     QTest::newRow("X11 desktop") << QByteArray() << true << QByteArray("xcb");
     QTest::newRow("Wayland desktop without X: Qt's own choice") << QByteArray() << false << QByteArray();
     QTest::newRow("the user's choice stands") << QByteArray("wayland") << true << QByteArray();

@@ -7,13 +7,13 @@
 // Cases where the program ends run the real program as a process.
 
 #include "DesktopInput.h"
+#include "Keyring.h"
 #include "TestSupport.h"
 #include "UnitGenel.h"
 #include "UnitMenu.h"
 #include "core/Settings.h"
 #include "db/ListLoader.h"
 #include "db/Query.h"
-#include "Keyring.h"
 #include "server/LinkRelay.h"
 #include "server/LocalPort.h"
 #include "widgets/DataGrid.h"
@@ -37,7 +37,7 @@ namespace {
 const QString kPassword = QStringLiteral("Ar1za-Testi-7781");
 const QString kScript = QStringLiteral(PROJECT_SOURCE_DIR "/tests/server/firebird-server.sh");
 // The barcodes of two boxes and what the database says about them.
-const QString kFirstBox = QStringLiteral("8699514010019"); // TORVANEX, 4 equivalents
+const QString kFirstBox = QStringLiteral("8699514010019");  // TORVANEX, 4 equivalents
 const QString kSecondBox = QStringLiteral("8699514010033"); // KOLVASTA, 4 equivalents
 constexpr int kFirstProduct = 4;
 constexpr int kSecondProduct = 2;
@@ -69,7 +69,8 @@ void xdotoolLater(const QStringList& args)
         }
     }
     script << command.join(u' ');
-    QProcess::startDetached(QStringLiteral("bash"), {QStringLiteral("-c"), script.join(QStringLiteral(" && "))});
+    QProcess::startDetached(QStringLiteral("bash"),
+                            {QStringLiteral("-c"), script.join(QStringLiteral(" && "))});
 }
 
 // A scanner: the code as fast as XTest takes it, then Enter, in one go. (A
@@ -137,11 +138,11 @@ struct WaitProbe
 };
 
 // Helpers report failures through QTest; the case stops at the first.
-#define CHECK(call)                                                                                                 \
-    do {                                                                                                            \
-        call;                                                                                                       \
-        if (QTest::currentTestFailed())                                                                             \
-            return;                                                                                                 \
+#define CHECK(call)                                                                                          \
+    do {                                                                                                     \
+        call;                                                                                                \
+        if (QTest::currentTestFailed())                                                                      \
+            return;                                                                                          \
     } while (false)
 
 struct Box
@@ -326,7 +327,8 @@ void TestFaults::expectNoAnswerBox(qint64 from, qint64 atMostMs)
                  box.message.text.size() > db::kNoAnswerText.size() + 1,
              qPrintable(box.message.text));
     qInfo("the box came %lld ms after the fault", box.at - from);
-    QVERIFY2(box.at - from <= atMostMs, qPrintable(QStringLiteral("the box came after %1 ms").arg(box.at - from)));
+    QVERIFY2(box.at - from <= atMostMs,
+             qPrintable(QStringLiteral("the box came after %1 ms").arg(box.at - from)));
 }
 
 void TestFaults::expectProduct(int product)
@@ -403,16 +405,19 @@ void TestFaults::faults()
     case LinkCut60s: {
         CHECK(openWindow());
         TFrmMenu& w = *m_window;
-        QVERIFY(scanAndWait(kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+        QVERIFY(scanAndWait(
+            kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
         WaitProbe probe(w);
         if (fault == ServerStoppedDuringScan)
             pauseServer(true);
         else
             m_relay->setMode(fault == LinkCutForGood ? LinkRelay::Mode::Drop : LinkRelay::Mode::Stall);
         const qint64 started = m_clock.elapsed();
-        QVERIFY(scanAndWait(kSecondBox, [&] { return !m_boxes.empty(); }, 30000));
+        QVERIFY(scanAndWait(
+            kSecondBox, [&] { return !m_boxes.empty(); }, 30000));
         CHECK(expectNoAnswerBox(started, kStatementBox));
-        QVERIFY2(probe.panelShownAt > 0 && probe.panelShownAt < 3000, "the window did not say it was waiting");
+        QVERIFY2(probe.panelShownAt > 0 && probe.panelShownAt < 3000,
+                 "the window did not say it was waiting");
         QVERIFY(probe.paints.count > 0);
         QVERIFY(!w.Waiting->isVisible());
         // Nothing of the first box stays on the screen while the second is in hand.
@@ -424,7 +429,8 @@ void TestFaults::faults()
             m_boxes.clear();
             const qint64 again = m_clock.elapsed();
             xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
-            QVERIFY(scanAndWait(kSecondBox, [&] { return !m_boxes.empty(); }, 40000));
+            QVERIFY(scanAndWait(
+                kSecondBox, [&] { return !m_boxes.empty(); }, 40000));
             CHECK(expectNoAnswerBox(again, kAttachBox));
             return;
         }
@@ -439,8 +445,9 @@ void TestFaults::faults()
         m_boxes.clear();
         xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
         QTRY_VERIFY(w.Edit1->hasFocus());
-        QVERIFY(scanAndWait(kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct || !m_boxes.empty(); },
-                    30000));
+        QVERIFY(scanAndWait(
+            kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct || !m_boxes.empty(); },
+            30000));
         QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
         CHECK(expectProduct(kSecondProduct));
         return;
@@ -460,7 +467,8 @@ void TestFaults::faults()
         // The list's attach is given up by the library's connection timeout
         // (its text follows) or, should that not come, by the program's own
         // limit a moment later.
-        QVERIFY2(m_boxes.front().message.text.startsWith(db::kNoAnswerText), qPrintable(m_boxes.front().message.text));
+        QVERIFY2(m_boxes.front().message.text.startsWith(db::kNoAnswerText),
+                 qPrintable(m_boxes.front().message.text));
         qInfo("the box came %lld ms after the fault", m_boxes.front().at - started);
         QVERIFY(m_boxes.front().at - started <= kAttachBox);
         QCOMPARE(m_boxes.size(), size_t(1));
@@ -470,8 +478,9 @@ void TestFaults::faults()
         m_boxes.clear();
         QTRY_VERIFY(w.isActiveWindow());
         w.Edit1->setFocus();
-        QVERIFY(scanAndWait(kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); },
-                    30000));
+        QVERIFY(scanAndWait(
+            kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); },
+            30000));
         QVERIFY(m_boxes.empty());
         QVERIFY(w.QSTOK->isOpen());
         CHECK(expectProduct(kFirstProduct));
@@ -489,8 +498,9 @@ void TestFaults::faults()
         m_boxes.clear();
         m_window->Edit1->setFocus();
         QTRY_VERIFY(m_window->Edit1->hasFocus());
-        QVERIFY(scanAndWait(kFirstBox, [&] { return m_window->DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); },
-                    30000));
+        QVERIFY(scanAndWait(
+            kFirstBox,
+            [&] { return m_window->DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); }, 30000));
         QVERIFY(m_boxes.empty());
         CHECK(expectProduct(kFirstProduct));
         return;
@@ -501,8 +511,9 @@ void TestFaults::faults()
         WaitProbe probe(w);
         m_relay->setMode(LinkRelay::Mode::Stall);
         QTimer::singleShot(5000, [this] { m_relay->setMode(LinkRelay::Mode::Pass); });
-        QVERIFY(scanAndWait(kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); },
-                    30000));
+        QVERIFY(scanAndWait(
+            kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); },
+            30000));
         QVERIFY(m_boxes.empty());
         CHECK(expectProduct(kFirstProduct));
         QVERIFY2(probe.panelShownAt > 0, "the window did not say it was waiting");
@@ -512,13 +523,15 @@ void TestFaults::faults()
     case GiveUpWithEsc: {
         CHECK(openWindow());
         TFrmMenu& w = *m_window;
-        QVERIFY(scanAndWait(kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+        QVERIFY(scanAndWait(
+            kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
         WaitProbe probe(w);
         probe.pressEscAfterPanel = true;
         m_relay->setMode(LinkRelay::Mode::Stall);
         xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
         QTRY_VERIFY(w.Edit1->hasFocus());
-        QVERIFY(scanAndWait(kSecondBox, [&] { return probe.escAt > 0 && !w.Waiting->isVisible(); }, 20000));
+        QVERIFY(scanAndWait(
+            kSecondBox, [&] { return probe.escAt > 0 && !w.Waiting->isVisible(); }, 20000));
         qInfo("the wait ended within %lld ms of Esc", probe.panelLastSeen - probe.escAt);
         QVERIFY2(probe.panelLastSeen - probe.escAt < 1000,
                  qPrintable(QStringLiteral("%1 ms after Esc").arg(probe.panelLastSeen - probe.escAt)));
@@ -528,7 +541,8 @@ void TestFaults::faults()
         m_relay->setMode(LinkRelay::Mode::Pass);
         xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
         QTRY_VERIFY(w.Edit1->hasFocus());
-        QVERIFY(scanAndWait(kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 30000));
+        QVERIFY(scanAndWait(
+            kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 30000));
         CHECK(expectProduct(kSecondProduct));
         return;
     }
@@ -537,9 +551,10 @@ void TestFaults::faults()
         // link where nothing ever answers (a TUN device in a network
         // namespace of the program's own, which nobody reads).
         QProcess probe;
-        probe.start(QStringLiteral("unshare"), {QStringLiteral("-n"), QStringLiteral("ip"), QStringLiteral("tuntap"),
-                                                QStringLiteral("add"), QStringLiteral("dev"), QStringLiteral("tun0"),
-                                                QStringLiteral("mode"), QStringLiteral("tun")});
+        probe.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-n"), QStringLiteral("ip"), QStringLiteral("tuntap"),
+                     QStringLiteral("add"), QStringLiteral("dev"), QStringLiteral("tun0"),
+                     QStringLiteral("mode"), QStringLiteral("tun")});
         if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
             QSKIP("no private network namespace with a TUN device here (needs unshare -n and /dev/net/tun)");
         const QString setup = QStringLiteral(
@@ -548,8 +563,8 @@ void TestFaults::faults()
         QProcess program;
         const qint64 started = m_clock.elapsed();
         CHECK(startProgram(program, QStringLiteral("10.213.0.2/3050:/srv/price.fdb"),
-                     {QStringLiteral("unshare"), QStringLiteral("-n"), QStringLiteral("bash"), QStringLiteral("-c"),
-                      setup}));
+                           {QStringLiteral("unshare"), QStringLiteral("-n"), QStringLiteral("bash"),
+                            QStringLiteral("-c"), setup}));
         // The first window is the error box, before the main window.
         QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(program.processId()).isEmpty(), 30000);
         const qint64 box = m_clock.elapsed() - started;
@@ -567,7 +582,8 @@ void TestFaults::faults()
         ending.start();
         ::kill(pid_t(program.processId()), SIGTERM);
         QVERIFY(program.waitForFinished(10000));
-        QVERIFY2(ending.elapsed() < 3000, qPrintable(QStringLiteral("ended after %1 ms").arg(ending.elapsed())));
+        QVERIFY2(ending.elapsed() < 3000,
+                 qPrintable(QStringLiteral("ended after %1 ms").arg(ending.elapsed())));
         return;
     }
     case CloseDuringStall:
@@ -595,7 +611,8 @@ void TestFaults::faults()
                                    QStringLiteral("key"), QStringLiteral("alt+F4")}));
         QVERIFY2(program.waitForFinished(10000), "the program did not end");
         qInfo("the program ended %lld ms after the request", ending.elapsed());
-        QVERIFY2(ending.elapsed() < 3000, qPrintable(QStringLiteral("ended after %1 ms").arg(ending.elapsed())));
+        QVERIFY2(ending.elapsed() < 3000,
+                 qPrintable(QStringLiteral("ended after %1 ms").arg(ending.elapsed())));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         return;
@@ -611,7 +628,8 @@ void TestFaults::faults()
         m_boxes.clear();
         m_window->Edit1->setFocus();
         QTRY_VERIFY(m_window->Edit1->hasFocus());
-        QVERIFY(scanAndWait(kFirstBox, [&] { return !m_boxes.empty(); }, 30000));
+        QVERIFY(scanAndWait(
+            kFirstBox, [&] { return !m_boxes.empty(); }, 30000));
         QVERIFY2(m_boxes.front().message.text.startsWith(QStringLiteral("Your user name and password")),
                  qPrintable(m_boxes.front().message.text));
         // Corrected in the keyring: the next scan attaches with it, no restart.
@@ -619,8 +637,9 @@ void TestFaults::faults()
         m_boxes.clear();
         xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
         QTRY_VERIFY(m_window->Edit1->hasFocus());
-        QVERIFY(scanAndWait(kFirstBox, [&] { return m_window->DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); },
-                    30000));
+        QVERIFY(scanAndWait(
+            kFirstBox,
+            [&] { return m_window->DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); }, 30000));
         QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
         CHECK(expectProduct(kFirstProduct));
         return;
@@ -629,26 +648,30 @@ void TestFaults::faults()
         CHECK(openWindow());
         TFrmMenu& w = *m_window;
         // The first box: Enter moves on to the drop-down.
-        QVERIFY(scanAndWait(kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+        QVERIFY(scanAndWait(
+            kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
         QTRY_VERIFY(w.DBLCSTOK->hasFocus());
         // The second box, straight away: no F6.
-        QVERIFY(scanAndWait(kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
+        QVERIFY(scanAndWait(
+            kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
         CHECK(expectProduct(kSecondProduct));
         QCOMPARE(w.Edit1->text(), kSecondBox);
         // With the drop-down's list open, then from the grid: each scan is a new search.
         QVERIFY(test::xdotool({QStringLiteral("key"), QStringLiteral("alt+Down")}));
         QTRY_VERIFY(w.DBLCSTOK->isListOpen());
-        QVERIFY(scanAndWait(kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+        QVERIFY(scanAndWait(
+            kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
         CHECK(expectProduct(kFirstProduct));
         QVERIFY(!w.DBLCSTOK->isListOpen());
         w.DAOGrid1->setFocus();
         QTRY_VERIFY(w.DAOGrid1->hasFocus());
-        QVERIFY(scanAndWait(kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
+        QVERIFY(scanAndWait(
+            kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
         CHECK(expectProduct(kSecondProduct));
         // Scans arriving while the window waits run after the wait, in order.
         m_relay->setDelay(700ms);
-        xdotoolLater(QStringList{QStringLiteral("key"), QStringLiteral("F6"), QStringLiteral(";")} + scanKeys(kFirstBox) +
-                     QStringList{QStringLiteral(";")} + scanKeys(kSecondBox));
+        xdotoolLater(QStringList{QStringLiteral("key"), QStringLiteral("F6"), QStringLiteral(";")} +
+                     scanKeys(kFirstBox) + QStringList{QStringLiteral(";")} + scanKeys(kSecondBox));
         QTRY_VERIFY_WITH_TIMEOUT(w.DBLCSTOK->value().toInt() == kFirstProduct, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(w.DBLCSTOK->value().toInt() == kSecondProduct && w.QLOAD->isOpen(), 20000);
         m_relay->setDelay(0ms);
@@ -689,7 +712,8 @@ void TestFaults::faults()
         QVERIFY(w.DBLCSTOK->placeholderText().startsWith(QStringLiteral("Ürün listesi yükleniyor")));
         WaitProbe::PaintCounter paints;
         w.DBLCSTOK->installEventFilter(&paints);
-        QVERIFY(scanAndWait(kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+        QVERIFY(scanAndWait(
+            kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
         CHECK(expectProduct(kFirstProduct));
         // The scanned product's name, from its own row, and its barcode stays.
         QTRY_VERIFY(w.DBLCSTOK->text().startsWith(QStringLiteral("TORVANEX")));
@@ -735,7 +759,8 @@ void TestFaults::faults()
         CHECK(openWindowWhileListLoads());
         TFrmMenu& w = *m_window;
         // Scans are answered meanwhile.
-        QVERIFY(scanAndWait(kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+        QVERIFY(scanAndWait(
+            kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
         QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.empty(), 30000);
         CHECK(expectNoAnswerBox(started, kAttachBox));
         QTRY_VERIFY(!w.QSTOKLoader->loading());
@@ -749,7 +774,8 @@ void TestFaults::faults()
         m_boxes.clear();
         xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
         QTRY_VERIFY(w.Edit1->hasFocus());
-        QVERIFY(scanAndWait(kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
+        QVERIFY(scanAndWait(
+            kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
         QTRY_VERIFY_WITH_TIMEOUT(w.QSTOK->isOpen(), 20000);
         QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
         QCOMPARE(w.DBLCSTOK->value().toInt(), kSecondProduct);
@@ -774,7 +800,8 @@ void TestFaults::faults()
                                    QStringLiteral("key"), QStringLiteral("alt+F4")}));
         QVERIFY2(program.waitForFinished(10000), "the program did not end");
         qInfo("the program ended %lld ms after the request", ending.elapsed());
-        QVERIFY2(ending.elapsed() < 3000, qPrintable(QStringLiteral("ended after %1 ms").arg(ending.elapsed())));
+        QVERIFY2(ending.elapsed() < 3000,
+                 qPrintable(QStringLiteral("ended after %1 ms").arg(ending.elapsed())));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         return;

@@ -31,12 +31,16 @@ void TestGs1::elementStrings_data()
 
     const QString box = "8699514010029";
     const QString gtin = "0" + box;
-    QTest::newRow("01-21-17-10 without GS") << "01" + gtin + "21ABC123DEF45617270131" + "10LOT42" << gtin << box;
+    QTest::newRow("01-21-17-10 without GS")
+        << "01" + gtin + "21ABC123DEF45617270131" + "10LOT42" << gtin << box;
     QTest::newRow("01-21-17-10 with GS")
         << "01" + gtin + "21ABC123DEF456" + GS + "17270131" + "10LOT42" << gtin << box;
-    QTest::newRow("01-17-10-21 without GS") << "01" + gtin + "17270131" + "10LOT42" + "21ABC123" << gtin << box;
-    QTest::newRow("01-17-10-21 with GS") << "01" + gtin + "17270131" + "10LOT42" + GS + "21ABC123" << gtin << box;
-    QTest::newRow("DataMatrix identifier") << "]d201" + gtin + "21ABC123" + GS + "17270131" + "10LOT42" << gtin << box;
+    QTest::newRow("01-17-10-21 without GS")
+        << "01" + gtin + "17270131" + "10LOT42" + "21ABC123" << gtin << box;
+    QTest::newRow("01-17-10-21 with GS")
+        << "01" + gtin + "17270131" + "10LOT42" + GS + "21ABC123" << gtin << box;
+    QTest::newRow("DataMatrix identifier")
+        << "]d201" + gtin + "21ABC123" + GS + "17270131" + "10LOT42" << gtin << box;
     QTest::newRow("GS1-128 identifier") << "]C101" + gtin + "17270131" + "10LOT42" << gtin << box;
     QTest::newRow("QR Code identifier") << "]Q301" + gtin + "21X" << gtin << box;
     QTest::newRow("Caps Lock on: identifier and letters inverted")
@@ -48,23 +52,43 @@ void TestGs1::elementStrings_data()
         << "]d221ABC123" + GS + "01" + gtin + "17270131" << gtin << box;
     QTest::newRow("Turkish letters in a serial number") << "01" + gtin + "21İŞĞ" << gtin << box;
 
-    QTest::newRow("GTIN-14 of a case: looked up whole")
-        << "01" + QString("18699514010026") + "21ABC" << "18699514010026" << "18699514010026";
+    QTest::newRow("GTIN-14 of a case: looked up whole") << "01" + QString("18699514010026") + "21ABC"
+                                                        << "18699514010026"
+                                                        << "18699514010026";
     QTest::newRow("GTIN-14 of a 12-digit code") << "01" + QString("00123456789012") + "10A"
-                                                 << "00123456789012" << "0123456789012";
+                                                << "00123456789012"
+                                                << "0123456789012";
 
     // Anything else is typed text: cut to 13 characters.
     QTest::newRow("plain barcode") << box << "" << box;
-    QTest::newRow("13-digit barcode beginning with 01") << "0123456789012" << "" << "0123456789012";
-    QTest::newRow("wrong check digit") << "01" + QString("08699514010026") + "21ABC123" << "" << "0108699514010";
-    QTest::newRow("AI 01 with 13 digits") << "01" + QString("0869951401002") << "" << "0108699514010";
-    QTest::newRow("AI 01 with a letter") << "010869951401X02621ABC" << "" << "010869951401X";
-    QTest::newRow("AI 01 cut short by GS") << "01086995140" + GS + "21ABC1234" << "" << "01086995140" + GS + "2";
-    QTest::newRow("identifier without AI 01") << "]d221ABC123" + GS + "17270131" << "" << "]d221ABC123" + GS + "1";
-    QTest::newRow("a code that holds no element string") << "]d101" + gtin << "" << "]d10108699514";
-    QTest::newRow("blank inside") << "01" + gtin + " 21ABC" << "" << "0108699514010";
-    QTest::newRow("text") << "ATOLİPRA" << "" << "ATOLİPRA";
-    QTest::newRow("blank") << "   " << "" << "   ";
+    QTest::newRow("13-digit barcode beginning with 01") << "0123456789012"
+                                                        << ""
+                                                        << "0123456789012";
+    QTest::newRow("wrong check digit") << "01" + QString("08699514010026") + "21ABC123"
+                                       << ""
+                                       << "0108699514010";
+    QTest::newRow("AI 01 with 13 digits") << "01" + QString("0869951401002") << ""
+                                          << "0108699514010";
+    QTest::newRow("AI 01 with a letter") << "010869951401X02621ABC"
+                                         << ""
+                                         << "010869951401X";
+    QTest::newRow("AI 01 cut short by GS") << "01086995140" + GS + "21ABC1234"
+                                           << ""
+                                           << "01086995140" + GS + "2";
+    QTest::newRow("identifier without AI 01") << "]d221ABC123" + GS + "17270131"
+                                              << ""
+                                              << "]d221ABC123" + GS + "1";
+    QTest::newRow("a code that holds no element string") << "]d101" + gtin << ""
+                                                         << "]d10108699514";
+    QTest::newRow("blank inside") << "01" + gtin + " 21ABC"
+                                  << ""
+                                  << "0108699514010";
+    QTest::newRow("text") << "ATOLİPRA"
+                          << ""
+                          << "ATOLİPRA";
+    QTest::newRow("blank") << "   "
+                           << ""
+                           << "   ";
 }
 
 void TestGs1::elementStrings()

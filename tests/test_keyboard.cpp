@@ -10,9 +10,9 @@
 #include "widgets/LookupCombo.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTableView>
-#include <QLabel>
 #include <QtTest>
 
 using namespace tervalin;
@@ -274,9 +274,10 @@ void TestKeyboard::capsLockNoteWhereItCannotBeHeld()
     m_keyboard.holds = false;
     m_window = test::openMainWindow(m_db->settings());
     QTRY_VERIFY(w().LCapsLockNote->isVisible());
-    QCOMPARE(w().LCapsLockNote->text(),
-             QStringLiteral("Bu masaüstünde Caps Lock açık tutulamıyor: büyük/küçük harfi barkod okuyucunun kendi "
-                            "Caps Lock ayarı belirler."));
+    QCOMPARE(
+        w().LCapsLockNote->text(),
+        QStringLiteral("Bu masaüstünde Caps Lock açık tutulamıyor: büyük/küçük harfi barkod okuyucunun kendi "
+                       "Caps Lock ayarı belirler."));
     QVERIFY(w().Label1->isVisible());
     for (int width : {828, w().minimumWidth()}) {
         w().resize(width, 404);

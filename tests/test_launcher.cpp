@@ -62,8 +62,8 @@ QByteArray validWave()
 {
     auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
     auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
-    return QByteArray("RIFF") + le32(136) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(44100) + le32(88200) +
-           le16(2) + le16(16) + "data" + le32(100) + QByteArray(100, '\x01');
+    return QByteArray("RIFF") + le32(136) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(44100) +
+           le32(88200) + le16(2) + le16(16) + "data" + le32(100) + QByteArray(100, '\x01');
 }
 
 // A file that exists but cannot be opened, even by root: a write-only kernel
@@ -74,7 +74,8 @@ bool makeUnreadable(const QString& path)
         QFile f(path);
         return f.open(QIODevice::WriteOnly) && (f.close(), QFile::setPermissions(path, {}));
     }
-    for (const char* target : {"/sys/bus/pci/rescan", "/sys/bus/nd/drivers_probe", "/sys/bus/serial-base/drivers_probe"})
+    for (const char* target :
+         {"/sys/bus/pci/rescan", "/sys/bus/nd/drivers_probe", "/sys/bus/serial-base/drivers_probe"})
         if (QFileInfo(QString::fromLatin1(target)).isFile())
             return QFile::link(QString::fromLatin1(target), path);
     return false;
@@ -99,7 +100,8 @@ bool makeFolder(const QString& path)
 // the folder it runs in to a log whose name says which setup of which disc ran.
 bool installStandIn(const QString& path, const QString& log)
 {
-    const QByteArray script = "#!/bin/sh\nprintf '%s|%s|%s\\n' \"$#\" \"$*\" \"$(pwd -P)\" >> '" + log.toUtf8() + "'\n";
+    const QByteArray script =
+        "#!/bin/sh\nprintf '%s|%s|%s\\n' \"$#\" \"$*\" \"$(pwd -P)\" >> '" + log.toUtf8() + "'\n";
     return writeFile(path, script, 0755);
 }
 
@@ -272,7 +274,8 @@ void TestLauncher::setupsStartFromAnyFolderName_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::newRow("a quote, beside the folder without it") << QStringLiteral("q\"d");
-    QTest::newRow("spaces, quotes and a shell expression") << QStringLiteral("Kurulum $(touch x) 'diski' \"1\"");
+    QTest::newRow("spaces, quotes and a shell expression")
+        << QStringLiteral("Kurulum $(touch x) 'diski' \"1\"");
     QTest::newRow("a newline") << QStringLiteral("satır\nbaşı");
     QTest::newRow("a backslash before a quote") << QStringLiteral("ters\\\" bölü");
     QTest::newRow("bytes that are not UTF-8") << DecodeFileName("disk\xff\xfe \xc3");
@@ -289,8 +292,10 @@ void TestLauncher::setupsStartFromAnyFolderName()
     for (const QString& d : {disc, decoy}) {
         const QString tag = d == disc ? QStringLiteral("right") : QStringLiteral("decoy");
         QVERIFY(makeFolder(d) && makeFolder(d + QStringLiteral("/IbWin32Setup")));
-        QVERIFY(installStandIn(d + QStringLiteral("/IbWin32Setup/IBWin32Setup.EXE"), base + u'/' + tag + QStringLiteral("-database.log")));
-        QVERIFY(installStandIn(d + QStringLiteral("/Setup.Exe"), base + u'/' + tag + QStringLiteral("-program.log")));
+        QVERIFY(installStandIn(d + QStringLiteral("/IbWin32Setup/IBWin32Setup.EXE"),
+                               base + u'/' + tag + QStringLiteral("-database.log")));
+        QVERIFY(installStandIn(d + QStringLiteral("/Setup.Exe"),
+                               base + u'/' + tag + QStringLiteral("-program.log")));
     }
     TFormPimbaro form(disc + QStringLiteral("/Pimbaro"));
     form.FormCreate();
@@ -317,7 +322,8 @@ void TestLauncher::hoverSoundFile_data()
     QTest::newRow("empty: silent") << "empty" << false << false << none;
     QTest::newRow("valid: replaces") << "valid" << true << false << none;
     QTest::newRow("other content: built-in") << "other" << true << true << none;
-    QTest::newRow("cannot be opened: error box, built-in") << "unreadable" << true << true << " dosyası açılamadı: ";
+    QTest::newRow("cannot be opened: error box, built-in")
+        << "unreadable" << true << true << " dosyası açılamadı: ";
     QTest::newRow("opens, fails on read: error box, built-in")
         << "read error" << true << true << " dosyası okunamadı: Giriş/çıkış hatası.";
     QTest::newRow("too large to hold: error box, built-in")
@@ -391,7 +397,8 @@ void TestLauncher::hoverSoundFile()
     form->Image2MouseMove();
     QCOMPARE(m_sound.plays > 0, plays);
     if (plays)
-        QCOMPARE(m_sound.last == form->WaveCal.sound() && (builtIn ? m_sound.last.size() == 35016 : true), true);
+        QCOMPARE(m_sound.last == form->WaveCal.sound() && (builtIn ? m_sound.last.size() == 35016 : true),
+                 true);
     if (kind == QLatin1String("valid"))
         QCOMPARE(m_sound.last, validWave());
 }
@@ -519,10 +526,11 @@ void TestLauncher::openerExitStatusIsTheAnswer()
     const QString log = m_base->filePath(QStringLiteral("browser.log"));
     const QString go = m_base->filePath(QStringLiteral("go"));
     // The browser records its argument and ends only when told.
-    const QString body = browser.isEmpty()
-                             ? QString()
-                             : QStringLiteral("printf '%s\\n' \"$*\" >> '%1'\nwhile [ ! -e '%2' ]; do sleep 0.02; done\n%3")
-                                   .arg(log, go, browser);
+    const QString body =
+        browser.isEmpty()
+            ? QString()
+            : QStringLiteral("printf '%s\\n' \"$*\" >> '%1'\nwhile [ ! -e '%2' ]; do sleep 0.02; done\n%3")
+                  .arg(log, go, browser);
     std::optional<bool> answer;
     {
         OpenerDesktop desktop(m_base->path(), body, withOpener);
@@ -546,7 +554,8 @@ void TestLauncher::failingOpenerSwitchesTheLinkOff()
     const QString log = m_base->filePath(QStringLiteral("browser.log"));
     auto form = openWindow();
     {
-        OpenerDesktop desktop(m_base->path(), QStringLiteral("printf '%s\\n' \"$*\" >> '%1'\nexit 3").arg(log), true);
+        OpenerDesktop desktop(m_base->path(),
+                              QStringLiteral("printf '%s\\n' \"$*\" >> '%1'\nexit 3").arg(log), true);
         QTest::mouseClick(form->www, Qt::LeftButton);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!form->www->isEnabled(), 15000);

@@ -33,15 +33,16 @@ QString xdotool(const QStringList& arguments)
 // The first window whose name matches the pattern (ASCII), or empty.
 QString findWindow(const QString& pattern)
 {
-    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
+    return xdotool(
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
         .section(u'\n', 0, 0);
 }
 
 bool copyExecutable(const QString& from, const QString& to)
 {
     return QFile::copy(from, to) &&
-           QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
-                                         QFile::ExeUser);
+           QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                         QFile::ReadUser | QFile::ExeUser);
 }
 
 } // namespace
@@ -65,7 +66,8 @@ void TestLauncherDesktop::entriesStartTheSetupsBesideTheLauncher()
     QVERIFY(copyExecutable(QStringLiteral(DISC_DIR "/IbWin32Setup/IBWin32Setup.EXE"),
                            disc + QStringLiteral("/IbWin32Setup/IBWin32Setup.EXE")));
     const QString decoyLog = base.filePath(QStringLiteral("decoy.log"));
-    for (const QString& setup : {QStringLiteral("/Setup.Exe"), QStringLiteral("/IbWin32Setup/IBWin32Setup.EXE")}) {
+    for (const QString& setup :
+         {QStringLiteral("/Setup.Exe"), QStringLiteral("/IbWin32Setup/IBWin32Setup.EXE")}) {
         QFile f(decoy + setup);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QStringLiteral("#!/bin/sh\necho \"$0\" >> '%1'\n").arg(decoyLog).toUtf8());
@@ -94,14 +96,15 @@ void TestLauncherDesktop::entriesStartTheSetupsBesideTheLauncher()
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box});
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     QString window;
-    QTRY_VERIFY_WITH_TIMEOUT(!(window = findWindow(QStringLiteral("^Sarkova Dorvanel Program"))).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!(window = findWindow(QStringLiteral("^Sarkova Dorvanel Program"))).isEmpty(),
+                             20000);
     QTRY_VERIFY(xdotool({QStringLiteral("getwindowgeometry"), window}).contains(QStringLiteral("563x258")));
     const QString shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
     const int x = shell.section(QStringLiteral("X="), 1).section(u'\n', 0, 0).toInt();
     const int y = shell.section(QStringLiteral("Y="), 1).section(u'\n', 0, 0).toInt();
     auto click = [&](int left, int top) {
-        xdotool({QStringLiteral("mousemove"), QString::number(x + left), QString::number(y + top), QStringLiteral("click"),
-                 QStringLiteral("1")});
+        xdotool({QStringLiteral("mousemove"), QString::number(x + left), QString::number(y + top),
+                 QStringLiteral("click"), QStringLiteral("1")});
     };
 
     const struct
@@ -110,9 +113,11 @@ void TestLauncherDesktop::entriesStartTheSetupsBesideTheLauncher()
         QString pattern;
         QString title;
     } entries[] = {
-        {{22 + 60, 120 + 11}, QStringLiteral("sunucusu kurulumu .deneme.: SARKOVDB$"),
+        {{22 + 60, 120 + 11},
+         QStringLiteral("sunucusu kurulumu .deneme.: SARKOVDB$"),
          QStringLiteral("Veritabanı sunucusu kurulumu (deneme): SARKOVDB")},
-        {{22 + 60, 190 + 11}, QStringLiteral("^Tervalin program kurulumu .deneme.$"),
+        {{22 + 60, 190 + 11},
+         QStringLiteral("^Tervalin program kurulumu .deneme.$"),
          QStringLiteral("Tervalin program kurulumu (deneme)")},
     };
     for (const auto& entry : entries) {

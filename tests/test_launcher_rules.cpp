@@ -49,16 +49,26 @@ void TestLauncherRules::folderOfPath_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("folder");
     const PathStyle win = PathStyle::windows(), posix = PathStyle::posix();
-    QTest::newRow("drive root keeps its backslash") << win << "D:\\Pimbaro.exe" << "D:\\";
-    QTest::newRow("folder loses it") << win << "D:\\KURULUM\\Pimbaro.exe" << "D:\\KURULUM";
-    QTest::newRow("folder with spaces") << win << "C:\\Program Files\\Disk 1\\Pimbaro.exe" << "C:\\Program Files\\Disk 1";
-    QTest::newRow("network share folder") << win << "\\\\SUNUCU\\paylas\\disk\\Pimbaro.exe" << "\\\\SUNUCU\\paylas\\disk";
-    QTest::newRow("share root keeps the second backslash") << win << "\\\\SUNUCU\\Pimbaro.exe" << "\\\\SUNUCU";
-    QTest::newRow("drive without backslash") << win << "D:Pimbaro.exe" << "D:";
-    QTest::newRow("posix root") << posix << "/Pimbaro" << "/";
-    QTest::newRow("posix folder") << posix << "/media/cdrom/Pimbaro" << "/media/cdrom";
-    QTest::newRow("posix folder with spaces") << posix << "/tmp/Disk 1/Pimbaro" << "/tmp/Disk 1";
-    QTest::newRow("posix colon is a plain character") << posix << "/media/a:b/Pimbaro" << "/media/a:b";
+    QTest::newRow("drive root keeps its backslash") << win << "D:\\Pimbaro.exe"
+                                                    << "D:\\";
+    QTest::newRow("folder loses it") << win << "D:\\KURULUM\\Pimbaro.exe"
+                                     << "D:\\KURULUM";
+    QTest::newRow("folder with spaces") << win << "C:\\Program Files\\Disk 1\\Pimbaro.exe"
+                                        << "C:\\Program Files\\Disk 1";
+    QTest::newRow("network share folder") << win << "\\\\SUNUCU\\paylas\\disk\\Pimbaro.exe"
+                                          << "\\\\SUNUCU\\paylas\\disk";
+    QTest::newRow("share root keeps the second backslash") << win << "\\\\SUNUCU\\Pimbaro.exe"
+                                                           << "\\\\SUNUCU";
+    QTest::newRow("drive without backslash") << win << "D:Pimbaro.exe"
+                                             << "D:";
+    QTest::newRow("posix root") << posix << "/Pimbaro"
+                                << "/";
+    QTest::newRow("posix folder") << posix << "/media/cdrom/Pimbaro"
+                                  << "/media/cdrom";
+    QTest::newRow("posix folder with spaces") << posix << "/tmp/Disk 1/Pimbaro"
+                                              << "/tmp/Disk 1";
+    QTest::newRow("posix colon is a plain character") << posix << "/media/a:b/Pimbaro"
+                                                      << "/media/a:b";
 }
 
 void TestLauncherRules::folderOfPath()
@@ -74,10 +84,14 @@ void TestLauncherRules::folderWithBackslash_data()
     QTest::addColumn<PathStyle>("style");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("result");
-    QTest::newRow("root unchanged") << PathStyle::windows() << "D:\\" << "D:\\";
-    QTest::newRow("folder gets one") << PathStyle::windows() << "D:\\KURULUM" << "D:\\KURULUM\\";
-    QTest::newRow("posix root unchanged") << PathStyle::posix() << "/" << "/";
-    QTest::newRow("posix folder gets one") << PathStyle::posix() << "/media/cdrom" << "/media/cdrom/";
+    QTest::newRow("root unchanged") << PathStyle::windows() << "D:\\"
+                                    << "D:\\";
+    QTest::newRow("folder gets one") << PathStyle::windows() << "D:\\KURULUM"
+                                     << "D:\\KURULUM\\";
+    QTest::newRow("posix root unchanged") << PathStyle::posix() << "/"
+                                          << "/";
+    QTest::newRow("posix folder gets one") << PathStyle::posix() << "/media/cdrom"
+                                           << "/media/cdrom/";
 }
 
 void TestLauncherRules::folderWithBackslash()
@@ -94,14 +108,18 @@ void TestLauncherRules::commandLines_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("program");
-    QTest::newRow("drive root: one backslash")
-        << PathStyle::windows() << "D:\\" << "\"D:\\IbWin32Setup\\IBWin32Setup.EXE\" SARKOVDB" << "\"D:\\Setup.Exe\"";
+    QTest::newRow("drive root: one backslash") << PathStyle::windows() << "D:\\"
+                                               << "\"D:\\IbWin32Setup\\IBWin32Setup.EXE\" SARKOVDB"
+                                               << "\"D:\\Setup.Exe\"";
     QTest::newRow("folder") << PathStyle::windows() << "D:\\KURULUM"
-                            << "\"D:\\KURULUM\\IbWin32Setup\\IBWin32Setup.EXE\" SARKOVDB" << "\"D:\\KURULUM\\Setup.Exe\"";
-    QTest::newRow("share with spaces") << PathStyle::windows() << "\\\\SUNUCU\\ortak disk"
-                                       << "\"\\\\SUNUCU\\ortak disk\\IbWin32Setup\\IBWin32Setup.EXE\" SARKOVDB"
-                                       << "\"\\\\SUNUCU\\ortak disk\\Setup.Exe\"";
-    QTest::newRow("posix") << PathStyle::posix() << "/tmp/Disk 1" << "\"/tmp/Disk 1/IbWin32Setup/IBWin32Setup.EXE\" SARKOVDB"
+                            << "\"D:\\KURULUM\\IbWin32Setup\\IBWin32Setup.EXE\" SARKOVDB"
+                            << "\"D:\\KURULUM\\Setup.Exe\"";
+    QTest::newRow("share with spaces")
+        << PathStyle::windows() << "\\\\SUNUCU\\ortak disk"
+        << "\"\\\\SUNUCU\\ortak disk\\IbWin32Setup\\IBWin32Setup.EXE\" SARKOVDB"
+        << "\"\\\\SUNUCU\\ortak disk\\Setup.Exe\"";
+    QTest::newRow("posix") << PathStyle::posix() << "/tmp/Disk 1"
+                           << "\"/tmp/Disk 1/IbWin32Setup/IBWin32Setup.EXE\" SARKOVDB"
                            << "\"/tmp/Disk 1/Setup.Exe\"";
 }
 
@@ -139,8 +157,8 @@ void TestLauncherRules::bannerMotion()
     QCOMPARE(drawn[80], 81); // tick 81: out of sight, then the counter starts again
     QCOMPARE(drawn[81], 1);  // tick 82: the next pass at step 1
     const double box = 217, text = 400;
-    QCOMPARE(BannerMotion::left(0, box, text), box);     // just beyond the right edge
-    QCOMPARE(BannerMotion::left(80, box, text), -text);  // just beyond the left edge
+    QCOMPARE(BannerMotion::left(0, box, text), box);    // just beyond the right edge
+    QCOMPARE(BannerMotion::left(80, box, text), -text); // just beyond the left edge
     QVERIFY(BannerMotion::left(81, box, text) < -text);
 }
 
@@ -153,7 +171,8 @@ void TestLauncherRules::soundFiles_data()
     QTest::newRow("a WAVE header of 34 bytes") << head + QByteArray(18, '\0') << int(SoundFile::Replaces);
     QTest::newRow("33 bytes are too few") << head + QByteArray(17, '\0') << int(SoundFile::Ignored);
     QTest::newRow("other content") << QByteArray(100, 'x') << int(SoundFile::Ignored);
-    QTest::newRow("RIFF but AVI") << QByteArray("RIFF") + QByteArray(4, '\0') + "AVI LIST" + QByteArray(30, '\0')
+    QTest::newRow("RIFF but AVI") << QByteArray("RIFF") + QByteArray(4, '\0') + "AVI LIST" +
+                                         QByteArray(30, '\0')
                                   << int(SoundFile::Ignored);
 }
 
@@ -170,15 +189,16 @@ void TestLauncherRules::waveParsing_data()
     QTest::addColumn<bool>("playable");
     auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
     auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
-    const QByteArray fmt = QByteArray("fmt ") + le32(16) + le16(1) + le16(1) + le32(44100) + le32(88200) + le16(2) +
-                           le16(16);
+    const QByteArray fmt =
+        QByteArray("fmt ") + le32(16) + le16(1) + le16(1) + le32(44100) + le32(88200) + le16(2) + le16(16);
     const QByteArray samples(100, '\x10');
     const QByteArray good = QByteArray("RIFF") + le32(0) + "WAVE" + fmt + "data" + le32(100) + samples;
     QTest::newRow("valid") << good << true;
     QTest::newRow("data longer than the file") << QByteArray(good).replace(40, 4, le32(1000000)) << false;
     QTest::newRow("not PCM") << QByteArray(good).replace(20, 2, le16(3)) << false;
     QTest::newRow("no data chunk") << QByteArray("RIFF") + le32(0) + "WAVE" + fmt << false;
-    QTest::newRow("huge fmt size") << QByteArray("RIFF") + le32(0) + "WAVEfmt " + le32(0xFFFFFFF0) + samples << false;
+    QTest::newRow("huge fmt size") << QByteArray("RIFF") + le32(0) + "WAVEfmt " + le32(0xFFFFFFF0) + samples
+                                   << false;
     auto withFormat = [&](quint16 format, quint16 bits) -> QByteArray {
         return QByteArray(good).replace(20, 2, le16(format)).replace(34, 2, le16(bits));
     };
@@ -191,9 +211,10 @@ void TestLauncherRules::waveParsing_data()
     QTest::newRow("A-law") << withFormat(6, 8) << false;
     const QByteArray guidTail("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
     auto extensible = [&](quint16 sub, const QByteArray& tail) -> QByteArray {
-        const QByteArray fmt = le16(0xFFFE) + le16(1) + le32(44100) + le32(132300) + le16(3) + le16(24) + le16(22) +
-                               le16(24) + le32(4) + le16(sub) + tail;
-        return QByteArray("RIFF") + le32(0) + "WAVEfmt " + le32(40) + fmt + "data" + le32(99) + QByteArray(99, '\x10');
+        const QByteArray fmt = le16(0xFFFE) + le16(1) + le32(44100) + le32(132300) + le16(3) + le16(24) +
+                               le16(22) + le16(24) + le32(4) + le16(sub) + tail;
+        return QByteArray("RIFF") + le32(0) + "WAVEfmt " + le32(40) + fmt + "data" + le32(99) +
+               QByteArray(99, '\x10');
     };
     QTest::newRow("extensible, PCM") << extensible(1, guidTail) << true;
     QTest::newRow("extensible, unknown sub-format") << extensible(1, QByteArray(14, '\x01')) << false;
@@ -249,7 +270,8 @@ void TestLauncherRules::sampleConversion()
 void TestLauncherRules::setupLaunches()
 {
     // Path and arguments for the system as they are; the Windows command line beside them.
-    const SetupLaunch database = DatabaseSetupLaunch(QStringLiteral("/tmp/q\"d"), QStringLiteral("SARKOVDB"), PathStyle::posix());
+    const SetupLaunch database =
+        DatabaseSetupLaunch(QStringLiteral("/tmp/q\"d"), QStringLiteral("SARKOVDB"), PathStyle::posix());
     QCOMPARE(database.program, QStringLiteral("/tmp/q\"d/IbWin32Setup/IBWin32Setup.EXE"));
     QCOMPARE(database.arguments, QStringList{QStringLiteral("SARKOVDB")});
     QCOMPARE(database.folder, QStringLiteral("/tmp/q\"d"));
@@ -263,13 +285,16 @@ void TestLauncherRules::fileNameBytesRoundTrip_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("Turkish UTF-8") << QByteArray("/media/Kurulum Diski/Çıkış") << QStringLiteral("/media/Kurulum Diski/Çıkış");
+    QTest::newRow("Turkish UTF-8") << QByteArray("/media/Kurulum Diski/Çıkış")
+                                   << QStringLiteral("/media/Kurulum Diski/Çıkış");
     QTest::newRow("a quote and a newline") << QByteArray("/tmp/q\"d\nx") << QStringLiteral("/tmp/q\"d\nx");
     QTest::newRow("Latin-5 bytes") << QByteArray("/cd/\xdd\xfe") << QStringLiteral("/cd/\uFFFD\uFFFD");
     QTest::newRow("a cut sequence at the end") << QByteArray("/cd/a\xc3") << QStringLiteral("/cd/a\uFFFD");
     QTest::newRow("an overlong slash") << QByteArray("/cd/\xc0\xaf") << QStringLiteral("/cd/\uFFFD\uFFFD");
-    QTest::newRow("an encoded surrogate") << QByteArray("/cd/\xed\xb2\x80") << QStringLiteral("/cd/\uFFFD\uFFFD\uFFFD");
-    QTest::newRow("a character outside the basic plane") << QByteArray("/cd/\xf0\x9f\x92\xbf") << QStringLiteral("/cd/\U0001F4BF");
+    QTest::newRow("an encoded surrogate")
+        << QByteArray("/cd/\xed\xb2\x80") << QStringLiteral("/cd/\uFFFD\uFFFD\uFFFD");
+    QTest::newRow("a character outside the basic plane")
+        << QByteArray("/cd/\xf0\x9f\x92\xbf") << QStringLiteral("/cd/\U0001F4BF");
 }
 
 void TestLauncherRules::fileNameBytesRoundTrip()
@@ -321,7 +346,8 @@ void TestLauncherRules::entryPictureTransparentColour()
         for (int x = 0; x < picture.width(); ++x)
             if (qAlpha(picture.pixel(x, y)) == 0) {
                 ++transparent;
-                const int dx = std::min(x, picture.width() - 1 - x), dy = std::min(y, picture.height() - 1 - y);
+                const int dx = std::min(x, picture.width() - 1 - x),
+                          dy = std::min(y, picture.height() - 1 - y);
                 QVERIFY2(dx + dy < 8, qPrintable(QStringLiteral("transparent pixel at %1,%2").arg(x).arg(y)));
             }
     QVERIFY(transparent > 0);

@@ -63,7 +63,8 @@ QByteArray toneWave(quint16 format, int bits, bool extensible)
     if (extensible)
         fmt += le16(22) + le16(quint16(bits)) + le32(4) + le16(format) +
                QByteArray("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
-    const QByteArray body = "WAVEfmt " + le32(quint32(fmt.size())) + fmt + "data" + le32(quint32(samples.size())) + samples;
+    const QByteArray body =
+        "WAVEfmt " + le32(quint32(fmt.size())) + fmt + "data" + le32(quint32(samples.size())) + samples;
     return "RIFF" + le32(quint32(body.size())) + body;
 }
 
@@ -105,9 +106,10 @@ void TestLauncherSound::wavesReachTheOutput()
     const QString recording = dir.filePath(QStringLiteral("recorded.raw"));
     QProcess parec;
     parec.setStandardOutputFile(recording);
-    parec.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("nullout.monitor"), QStringLiteral("--raw"),
-                                         QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
-                                         QStringLiteral("--rate=44100"), QStringLiteral("--latency-msec=20")});
+    parec.start(QStringLiteral("parec"),
+                {QStringLiteral("-d"), QStringLiteral("nullout.monitor"), QStringLiteral("--raw"),
+                 QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
+                 QStringLiteral("--rate=44100"), QStringLiteral("--latency-msec=20")});
     QVERIFY(parec.waitForStarted());
     // Recording once the monitor's silence arrives.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(recording).size() > 0, 10000);

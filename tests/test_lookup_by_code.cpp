@@ -18,23 +18,22 @@ constexpr int kRows = 100000;
 // so :KAYDIR moves every code to another row. Only the first :ADET rows come.
 // A full list ends with a row repeating the code of the middle row: the
 // first of them counts.
-const QString kList = QStringLiteral(
-    "EXECUTE BLOCK (KAYDIR INTEGER = :KAYDIR, ADET INTEGER = :ADET) "
-    "RETURNS (R INTEGER, SKOD INTEGER, STOKADI VARCHAR(20)) AS "
-    "BEGIN "
-    "  R = 0; "
-    "  WHILE (R < ADET) DO BEGIN "
-    "    SKOD = MOD(CAST(R AS BIGINT) * 7919 + KAYDIR, 100000) + 1; "
-    "    STOKADI = 'URUN ' || R; "
-    "    SUSPEND; "
-    "    R = R + 1; "
-    "  END "
-    "  IF (ADET = 100000) THEN BEGIN "
-    "    SKOD = MOD(CAST(50000 AS BIGINT) * 7919 + KAYDIR, 100000) + 1; "
-    "    STOKADI = 'KOPYA'; "
-    "    SUSPEND; "
-    "  END "
-    "END");
+const QString kList = QStringLiteral("EXECUTE BLOCK (KAYDIR INTEGER = :KAYDIR, ADET INTEGER = :ADET) "
+                                     "RETURNS (R INTEGER, SKOD INTEGER, STOKADI VARCHAR(20)) AS "
+                                     "BEGIN "
+                                     "  R = 0; "
+                                     "  WHILE (R < ADET) DO BEGIN "
+                                     "    SKOD = MOD(CAST(R AS BIGINT) * 7919 + KAYDIR, 100000) + 1; "
+                                     "    STOKADI = 'URUN ' || R; "
+                                     "    SUSPEND; "
+                                     "    R = R + 1; "
+                                     "  END "
+                                     "  IF (ADET = 100000) THEN BEGIN "
+                                     "    SKOD = MOD(CAST(50000 AS BIGINT) * 7919 + KAYDIR, 100000) + 1; "
+                                     "    STOKADI = 'KOPYA'; "
+                                     "    SUSPEND; "
+                                     "  END "
+                                     "END");
 
 int codeAt(int row, int shift)
 {

@@ -120,9 +120,10 @@ void TestMainWindow::layoutAndCaptions()
     QCOMPARE(w.BClose->text(), QStringLiteral("Kapa&t"));
     QCOMPARE(w.BPrint->toolTip(), QStringLiteral("Yazdır (F10)"));
     QVERIFY(w.BHelp->isHidden() && w.BInfo->isHidden());
-    QVERIFY(w.RxLabel1->text().startsWith(QStringLiteral("Eczacı İskonto Oranı %3,5 Olarak Hesaplanmıştır.\r\n")));
-    const QStringList titles{"Ürün Adı", "Prk.Fiyat", "Zam Tarihi", "İskontolu Fiyat", "Ödenen Fiyat", "Fiyat Farkı",
-                             "Kamu Isk %"};
+    QVERIFY(w.RxLabel1->text().startsWith(
+        QStringLiteral("Eczacı İskonto Oranı %3,5 Olarak Hesaplanmıştır.\r\n")));
+    const QStringList titles{"Ürün Adı",     "Prk.Fiyat",   "Zam Tarihi", "İskontolu Fiyat",
+                             "Ödenen Fiyat", "Fiyat Farkı", "Kamu Isk %"};
     const int widths[] = {281, 90, 79, 90, 90, 90, 69};
     for (int c = 0; c < 7; ++c) {
         QCOMPARE(w.DAOGrid1->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
@@ -155,8 +156,10 @@ void TestMainWindow::disclaimerNeverCoversTheFields()
     QVERIFY(w.width() >= qMin(width, 828)); // no narrower than asked down to the design width
     const QRect notice = w.RxLabel1->geometry();
     for (const QWidget* field : {static_cast<QWidget*>(w.Edit1), static_cast<QWidget*>(w.DBLCSTOK)})
-        QVERIFY2(!notice.intersects(field->geometry()),
-                 qPrintable(QStringLiteral("at %1 px the notice covers %2").arg(w.width()).arg(field->objectName())));
+        QVERIFY2(
+            !notice.intersects(field->geometry()),
+            qPrintable(
+                QStringLiteral("at %1 px the notice covers %2").arg(w.width()).arg(field->objectName())));
     // Whole: not cut at the right edge either.
     QVERIFY2(notice.right() < w.width(), qPrintable(QStringLiteral("cut at %1 px").arg(w.width())));
     if (width >= 828)
@@ -175,7 +178,8 @@ void TestMainWindow::unreachableDatabaseStillOpensAndCloses()
     QCOMPARE(m_messages->messages.size(), size_t(2));
     for (const auto& m : m_messages->messages) {
         QCOMPARE(m.icon, dialogs::Icon::Stop);
-        QVERIFY2(m.text.startsWith(QStringLiteral("I/O error during \"open\" operation for file")), qPrintable(m.text));
+        QVERIFY2(m.text.startsWith(QStringLiteral("I/O error during \"open\" operation for file")),
+                 qPrintable(m.text));
         QVERIFY(m.text.endsWith(QString::fromLocal8Bit(std::strerror(ENOENT)) + u'.'));
     }
     QVERIFY(m_window->isVisible());
@@ -222,10 +226,11 @@ void TestMainWindow::gridColoursAndFormats()
     QCOMPARE(model->data(model->index(1, 5)).toString(), QStringLiteral("-9,65"));
     QCOMPARE(model->data(model->index(4, 5)).toString(), QStringLiteral("0,01"));
     QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("0,00")); // no retail price reads 0
-    QCOMPARE(model->data(model->index(1, 2)).toString(), QString()); // no date
+    QCOMPARE(model->data(model->index(1, 2)).toString(), QString());              // no date
     QCOMPARE(model->data(model->index(3, 2)).toString(), QStringLiteral("14.03.2025"));
     QCOMPARE(model->data(model->index(3, 6)).toString(), QStringLiteral("0,00"));
-    QCOMPARE(model->data(model->index(0, 1), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
+    QCOMPARE(model->data(model->index(0, 1), Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
+             int(Qt::AlignRight));
 
     m_window->DBLCSTOK->setValue(10);
     QCOMPARE(model->rowCount(), 1);
@@ -314,7 +319,8 @@ void TestMainWindow::choosingByNameSyncsField_data()
     QTest::newRow("empty field takes BARKOD1") << "" << 2 << "8699514010033";
     QTest::newRow("empty field stays empty without BARKOD1") << "" << 3 << "";
     QTest::newRow("another's barcode gives BARKOD1") << "8699514010019" << 2 << "8699514010033";
-    QTest::newRow("another's barcode gives BARKOD2 when no BARKOD1") << "8699514010019" << 3 << "8699514010040";
+    QTest::newRow("another's barcode gives BARKOD2 when no BARKOD1")
+        << "8699514010019" << 3 << "8699514010040";
     QTest::newRow("no barcodes leave the field") << "8699514010019" << 10 << "8699514010019";
 }
 

@@ -58,7 +58,8 @@ QString output()
 
 int completedJobs()
 {
-    return int(run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o")})
+    return int(run(QStringLiteral("lpstat"),
+                   {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o")})
                    .count(u'\n'));
 }
 
@@ -72,8 +73,9 @@ bool jobDone(int jobsBefore)
 // The page numbers printed on the sheets, in paper order.
 QList<int> pageNumbersOnPaper()
 {
-    const QStringList sheets = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), output(), QStringLiteral("-")})
-                                   .split(u'\f', Qt::SkipEmptyParts);
+    const QStringList sheets =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), output(), QStringLiteral("-")})
+            .split(u'\f', Qt::SkipEmptyParts);
     static const QRegularExpression number(QStringLiteral(R"(Sayfa:\s*(\d+))"));
     QList<int> pages;
     for (const QString& sheet : sheets) {
@@ -110,7 +112,9 @@ void answerNextPrintDialog(const DialogInput& in, bool* answered, QStringList* m
         poll->stop();
         poll->deleteLater();
         *answered = true;
-        const char* radio = in.range == u"list" ? "pagesRadioButton" : in.range == u"current" ? "printCurrentPage" : "printAll";
+        const char* radio = in.range == u"list"      ? "pagesRadioButton"
+                            : in.range == u"current" ? "printCurrentPage"
+                                                     : "printAll";
         auto* range = test::qtDialogPart<QRadioButton>(dialog, radio, *missing);
         auto* list = test::qtDialogPart<QLineEdit>(dialog, "pagesLineEdit", *missing);
         auto* pageSet = test::qtDialogPart<QComboBox>(dialog, "pageSetCombo", *missing);
@@ -202,7 +206,8 @@ void TestPrinting::print(const DialogInput& in, int rows, std::function<void()> 
     answerNextPrintDialog(in, &answered, &missing, std::move(whileOpen));
     QTest::keyClick(m_preview.get(), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(answered);
-    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("Qt's print dialog has no ") + missing.join(QStringLiteral(", "))));
+    QVERIFY2(missing.isEmpty(),
+             qPrintable(QStringLiteral("Qt's print dialog has no ") + missing.join(QStringLiteral(", "))));
 }
 
 // What the program reads of the dialog's choice: the list of pages, odd or
@@ -223,11 +228,13 @@ void TestPrinting::theDialogsChoiceIsRead()
     answerNextPrintDialog({QStringLiteral("list"), QStringLiteral("2-3"), 1, 2, false}, &answered, &missing);
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     QVERIFY(answered);
-    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("Qt's print dialog has no ") + missing.join(QStringLiteral(", "))));
+    QVERIFY2(missing.isEmpty(),
+             qPrintable(QStringLiteral("Qt's print dialog has no ") + missing.join(QStringLiteral(", "))));
     const PrintChoice choice = choiceOf(dialog, printer);
-    QVERIFY2(choice.range == PrintChoice::Range::List && choice.list == u"2-3",
-             "the chosen pages are neither on the printer (QPrinter::pageRanges) nor in the job options Qt keeps "
-             "under its print engine key 0xfe00 (page-ranges)");
+    QVERIFY2(
+        choice.range == PrintChoice::Range::List && choice.list == u"2-3",
+        "the chosen pages are neither on the printer (QPrinter::pageRanges) nor in the job options Qt keeps "
+        "under its print engine key 0xfe00 (page-ranges)");
     QVERIFY2(choice.parity == PrintChoice::Parity::Odd,
              "odd pages are neither in the dialog's pageSetCombo nor in the job options (page-set)");
     QCOMPARE(choice.copies, 2);
@@ -243,17 +250,28 @@ void TestPrinting::exactlyTheChosenPagesReachThePaper_data()
     QTest::addColumn<bool>("collate");
     QTest::addColumn<QList<int>>("paper");
     // A report of three pages.
-    QTest::newRow("all") << "all" << "" << 0 << 1 << true << QList<int>{1, 2, 3};
-    QTest::newRow("current") << "current" << "" << 0 << 1 << true << QList<int>{1};
-    QTest::newRow("1,3") << "list" << "1,3" << 0 << 1 << true << QList<int>{1, 3};
-    QTest::newRow("2") << "list" << "2" << 0 << 1 << true << QList<int>{2};
-    QTest::newRow("2-3") << "list" << "2-3" << 0 << 1 << true << QList<int>{2, 3};
-    QTest::newRow("1,3,5-12 on three pages") << "list" << "1,3,5-12" << 0 << 1 << true << QList<int>{1, 3};
-    QTest::newRow("odd") << "all" << "" << 1 << 1 << true << QList<int>{1, 3};
-    QTest::newRow("even") << "all" << "" << 2 << 1 << true << QList<int>{2};
-    QTest::newRow("odd of 2-3") << "list" << "2-3" << 1 << 1 << true << QList<int>{3};
-    QTest::newRow("two copies collated") << "all" << "" << 0 << 2 << true << QList<int>{1, 2, 3, 1, 2, 3};
-    QTest::newRow("two copies of 1,3 uncollated") << "list" << "1,3" << 0 << 2 << false << QList<int>{1, 1, 3, 3};
+    QTest::newRow("all") << "all"
+                         << "" << 0 << 1 << true << QList<int>{1, 2, 3};
+    QTest::newRow("current") << "current"
+                             << "" << 0 << 1 << true << QList<int>{1};
+    QTest::newRow("1,3") << "list"
+                         << "1,3" << 0 << 1 << true << QList<int>{1, 3};
+    QTest::newRow("2") << "list"
+                       << "2" << 0 << 1 << true << QList<int>{2};
+    QTest::newRow("2-3") << "list"
+                         << "2-3" << 0 << 1 << true << QList<int>{2, 3};
+    QTest::newRow("1,3,5-12 on three pages") << "list"
+                                             << "1,3,5-12" << 0 << 1 << true << QList<int>{1, 3};
+    QTest::newRow("odd") << "all"
+                         << "" << 1 << 1 << true << QList<int>{1, 3};
+    QTest::newRow("even") << "all"
+                          << "" << 2 << 1 << true << QList<int>{2};
+    QTest::newRow("odd of 2-3") << "list"
+                                << "2-3" << 1 << 1 << true << QList<int>{3};
+    QTest::newRow("two copies collated") << "all"
+                                         << "" << 0 << 2 << true << QList<int>{1, 2, 3, 1, 2, 3};
+    QTest::newRow("two copies of 1,3 uncollated") << "list"
+                                                  << "1,3" << 0 << 2 << false << QList<int>{1, 1, 3, 3};
 }
 
 void TestPrinting::exactlyTheChosenPagesReachThePaper()
@@ -310,9 +328,11 @@ void TestPrinting::letterPortraitOnTheWholeSheet()
     for (const QString& line : QString::fromUtf8(log.readAll()).split(u'\n'))
         if (line.contains(QStringLiteral("argv[5]=")))
             options = line; // the last job's
-    QVERIFY2(options.contains(QStringLiteral(" media=Letter ")) || options.contains(QStringLiteral("\"media=Letter ")),
+    QVERIFY2(options.contains(QStringLiteral(" media=Letter ")) ||
+                 options.contains(QStringLiteral("\"media=Letter ")),
              qPrintable(options));
-    QVERIFY2(!options.contains(QStringLiteral("page-ranges")) && !options.contains(QStringLiteral("page-set")),
+    QVERIFY2(!options.contains(QStringLiteral("page-ranges")) &&
+                 !options.contains(QStringLiteral("page-set")),
              qPrintable(options));
     QVERIFY2(!options.contains(QStringLiteral("landscape")), qPrintable(options));
     const QString info = run(QStringLiteral("pdfinfo"), {output()});
@@ -320,9 +340,10 @@ void TestPrinting::letterPortraitOnTheWholeSheet()
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page rot:\\s+0"))), qPrintable(info));
 
     // Positions on paper are the report's own, within half a unit.
-    const QString xhtml = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), output(), QStringLiteral("-")});
-    static const QRegularExpression word(
-        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    const QString xhtml =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), output(), QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     auto find = [&](const QString& text) -> QRegularExpressionMatch {
         for (auto it = word.globalMatch(xhtml); it.hasNext();) {
             const auto m = it.next();
@@ -355,7 +376,8 @@ void TestPrinting::pageSetupOpensWithTheReportsPaper()
         def.page = page;
         TableData data;
         for (int i = 0; i < 60; ++i)
-            data.addRow(i == 0 ? 42.07 : 0.0, QStringLiteral("PARAMOL %1 MG").arg(i), i == 0 ? 152.3 : 1234.5);
+            data.addRow(i == 0 ? 42.07 : 0.0, QStringLiteral("PARAMOL %1 MG").arg(i),
+                        i == 0 ? 152.3 : 1234.5);
         ComposeOptions o;
         o.locale = QLocale(QStringLiteral("tr_TR"));
         return compose(def, data, o);
@@ -395,7 +417,8 @@ void TestPrinting::pageSetupOpensWithTheReportsPaper()
     });
     poll.start();
     m_preview->pageSetupAction()->trigger();
-    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("Qt's page setup dialog has no ") + missing.join(QStringLiteral(", "))));
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("Qt's page setup dialog has no ") +
+                                           missing.join(QStringLiteral(", "))));
     QVERIFY(!paper.isEmpty());
     QVERIFY2(paper.contains(QStringLiteral("Letter")), qPrintable(paper));
     QVERIFY(portrait);

@@ -5,9 +5,9 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QUuid>
 #include <QProcess>
 #include <QSettings>
+#include <QUuid>
 #include <QtTest>
 
 #include <csignal>
@@ -68,7 +68,8 @@ void TestProcess::startProgram(QProcess& program, const QStringList& arguments)
     QVERIFY(program.waitForStarted());
     // The window shows once the database is attached and the product list
     // read; the error box of a failed start has the same title.
-    QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("^Tervalin Fiyat Kontrolü$"), true).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("^Tervalin Fiyat Kontrolü$"), true).isEmpty(),
+                             20000);
 }
 
 QStringList TestProcess::windowsNamed(const QString& pattern, bool onlyVisible)
@@ -86,7 +87,8 @@ QStringList TestProcess::windowsNamed(const QString& pattern, bool onlyVisible)
 QString TestProcess::windowType(const QString& window)
 {
     QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")});
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")});
     xprop.waitForFinished();
     return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
 }
@@ -109,8 +111,10 @@ void TestProcess::signalsEndTheProgramAsACloseDoes()
     QFETCH(int, signal);
     QFETCH(bool, startUpBox);
     if (startUpBox) {
-        QSettings store(m_home->filePath(QStringLiteral("config/Sarkova/Tervalin.conf")), QSettings::IniFormat);
-        store.setValue(QStringLiteral("Database/Name"), m_home->filePath(QStringLiteral("yok/KORV_TERVALIN.FDB")));
+        QSettings store(m_home->filePath(QStringLiteral("config/Sarkova/Tervalin.conf")),
+                        QSettings::IniFormat);
+        store.setValue(QStringLiteral("Database/Name"),
+                       m_home->filePath(QStringLiteral("yok/KORV_TERVALIN.FDB")));
         store.sync();
     }
     QProcess program;

@@ -6,17 +6,17 @@
 #include "UnitGenel.h"
 #include "UnitMenu.h"
 #include "db/Query.h"
-#include "report/Composer.h"
 #include "preview/PreviewWindow.h"
 #include "preview/Renderer.h"
+#include "report/Composer.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LookupCombo.h"
 
 #include <QMenu>
 #include <QPrinter>
-#include <QScrollBar>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -121,7 +121,7 @@ void TestReport::pagination()
     QCOMPARE(int(textsOf(r, QStringLiteral("Memo9")).size()), rows);
     if (rows >= 53) {
         const auto names = textsOf(r, QStringLiteral("Memo9"));
-        QCOMPARE(names[52].page, 0);                      // row 53 still on page 1
+        QCOMPARE(names[52].page, 0);                        // row 53 still on page 1
         QCOMPARE(names[52].text->clip.bottom(), 975.0 - 3); // ends at 975 with its 17-unit band
     }
 }
@@ -206,16 +206,25 @@ void TestReport::valueFormats_data()
     QTest::addColumn<QString>("priceText");
     QTest::addColumn<QString>("rateText");
     QTest::addColumn<QString>("dateText");
-    QTest::newRow("tr") << "tr_TR" << QVariant(1234.5) << QVariant(8.0) << QVariant(QDate(2026, 3, 5)) << "1.234,50"
-                        << "8,00" << "5.03.2026";
+    QTest::newRow("tr") << "tr_TR" << QVariant(1234.5) << QVariant(8.0) << QVariant(QDate(2026, 3, 5))
+                        << "1.234,50"
+                        << "8,00"
+                        << "5.03.2026";
     QTest::newRow("tr rate grouped") << "tr_TR" << QVariant(12.0) << QVariant(1234.5) << QVariant() << "12,00"
-                                     << "1.234,50" << "";
-    QTest::newRow("tr empty price") << "tr_TR" << QVariant() << QVariant() << QVariant() << "0,00" << "0,00" << "";
-    QTest::newRow("en rate keeps a comma") << "en_US" << QVariant(1234.5) << QVariant(1234.5)
-                                           << QVariant(QDate(2026, 3, 5)) << "1,234.50" << "1,234,50" << "3/5/2026";
+                                     << "1.234,50"
+                                     << "";
+    QTest::newRow("tr empty price") << "tr_TR" << QVariant() << QVariant() << QVariant() << "0,00"
+                                    << "0,00"
+                                    << "";
+    QTest::newRow("en rate keeps a comma")
+        << "en_US" << QVariant(1234.5) << QVariant(1234.5) << QVariant(QDate(2026, 3, 5)) << "1,234.50"
+        << "1,234,50"
+        << "3/5/2026";
     QTest::newRow("date with time") << "tr_TR" << QVariant(1.0) << QVariant(0.0)
-                                    << QVariant(QDateTime(QDate(2026, 3, 5), QTime(9, 30, 0), Qt::UTC)) << "1,00"
-                                    << "0,00" << "5.03.2026 09:30:00";
+                                    << QVariant(QDateTime(QDate(2026, 3, 5), QTime(9, 30, 0), Qt::UTC))
+                                    << "1,00"
+                                    << "0,00"
+                                    << "5.03.2026 09:30:00";
 }
 
 void TestReport::valueFormats()
@@ -267,7 +276,8 @@ void TestReport::rowColours()
 void TestReport::longNameIsCutAtTheBox()
 {
     TableData data;
-    const QString longName = QStringLiteral("ÇOKUZUNİSİMLİİLAÇ 1000 MG 100 FİLM KAPLI TABLET ŞEKERSİZ ÖZEL AMBALAJ");
+    const QString longName =
+        QStringLiteral("ÇOKUZUNİSİMLİİLAÇ 1000 MG 100 FİLM KAPLI TABLET ŞEKERSİZ ÖZEL AMBALAJ");
     data.addRow(1.0, longName);
     data.addRow(1.0);
     const PreparedReport r = compose(equivalentsReport(), data, turkish());
@@ -409,9 +419,10 @@ void TestReport::pdfReadBack()
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     QVERIFY(p.waitForFinished(30000));
     const QString xhtml = QString::fromUtf8(p.readAllStandardOutput());
-    QVERIFY2(xhtml.contains(QStringLiteral("<page width=\"612.000000\" height=\"792.000000\">")), qPrintable(xhtml));
-    static const QRegularExpression word(
-        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QVERIFY2(xhtml.contains(QStringLiteral("<page width=\"612.000000\" height=\"792.000000\">")),
+             qPrintable(xhtml));
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     struct Word
     {
         double x, y, right;
@@ -420,7 +431,8 @@ void TestReport::pdfReadBack()
     std::vector<Word> words;
     for (auto it = word.globalMatch(xhtml); it.hasNext();) {
         const auto m = it.next();
-        words.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(5)});
+        words.push_back(
+            {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(5)});
     }
     const double pointsPerUnit = 72.0 / kUnitsPerInch;
     auto find = [&](const QString& t) -> const Word* {
@@ -443,8 +455,9 @@ void TestReport::pdfReadBack()
         return texts.join(u' ');
     };
     QCOMPARE(line(QStringLiteral("TERVALIN")), QStringLiteral("TERVALIN FİYAT LİSTESİ Sayfa: 1"));
-    QCOMPARE(line(QStringLiteral("Barkod")), QStringLiteral("Barkod Ürün Adı Zam Tarihi Prk. Fiyatı İskontolu Fiyat "
-                                                            "Ödenen Fiyat Fiyat Farkı Kamu Isk%"));
+    QCOMPARE(line(QStringLiteral("Barkod")),
+             QStringLiteral("Barkod Ürün Adı Zam Tarihi Prk. Fiyatı İskontolu Fiyat "
+                            "Ödenen Fiyat Fiyat Farkı Kamu Isk%"));
     // The name is wider than its box, which cuts it through the "E" of TABLET:
     // the text holds what the page shows whole.
     QCOMPARE(line(QStringLiteral("TORVANEX")),
@@ -460,7 +473,8 @@ void TestReport::pdfReadBack()
     const Word* price = find(QStringLiteral("1.234,50"));
     QVERIFY(price);
     QVERIFY(qAbs(price->right - (374 + 77 - 2 + 0.5) * pointsPerUnit) < pointsPerUnit);
-    QVERIFY(find(QStringLiteral("42,07")) && find(QStringLiteral("6.11.2026")) && find(QStringLiteral("ATOLİPRA")));
+    QVERIFY(find(QStringLiteral("42,07")) && find(QStringLiteral("6.11.2026")) &&
+            find(QStringLiteral("ATOLİPRA")));
     QVERIFY(find(QStringLiteral("İskontolu")) && find(QStringLiteral("Ödenen")));
 }
 
@@ -481,7 +495,8 @@ void TestReport::printerGetsThePagesOnTheWholeSheet()
     QVERIFY(p.waitForFinished(30000));
     const QString xhtml = QString::fromUtf8(p.readAllStandardOutput());
     QCOMPARE(xhtml.count(QStringLiteral("<page ")), 1);
-    static const QRegularExpression sayfa(QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>2</word>)re"));
+    static const QRegularExpression sayfa(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>2</word>)re"));
     const auto m = sayfa.match(xhtml);
     QVERIFY2(m.hasMatch(), qPrintable(xhtml.left(2000)));
     // The page number of page 2, on the paper where the report puts it: the
@@ -524,7 +539,8 @@ void TestReport::printFromWindowLeavesLastRowCurrent()
     // No product chosen: nothing opens.
     QTimer watch;
     bool opened = false;
-    connect(&watch, &QTimer::timeout, this, [&opened] { opened |= QApplication::activeModalWidget() != nullptr; });
+    connect(&watch, &QTimer::timeout, this,
+            [&opened] { opened |= QApplication::activeModalWidget() != nullptr; });
     watch.start(0);
     QTest::keyClick(window.get(), Qt::Key_F10);
     window->BPrint->click();
@@ -549,12 +565,12 @@ void TestReport::printFromWindowLeavesLastRowCurrent()
         QVERIFY(preview->view()->pagesDrawn() <= 1 + 1);
         QStringList hints;
         hints << preview->zoomButton()->toolTip();
-        for (QAction* a : {preview->openAction(), preview->saveAction(), preview->mailAction(),
-                           preview->printAction(), preview->pageSetupAction(), preview->findAction(),
-                           preview->closeAction()})
+        for (QAction* a :
+             {preview->openAction(), preview->saveAction(), preview->mailAction(), preview->printAction(),
+              preview->pageSetupAction(), preview->findAction(), preview->closeAction()})
             hints << a->toolTip();
-        QCOMPARE(hints, (QStringList{"Ölçek", "Aç", "Kaydet", "Raporu E-Mail Olarak Gönder", "Yaz", "Sayfa Yapısı",
-                                     "Metin Arama", "Kapat"}));
+        QCOMPARE(hints, (QStringList{"Ölçek", "Aç", "Kaydet", "Raporu E-Mail Olarak Gönder", "Yaz",
+                                     "Sayfa Yapısı", "Metin Arama", "Kapat"}));
         QVERIFY(!preview->helpAction()->isVisible());
         QStringList zooms;
         for (QAction* a : preview->zoomMenu()->actions())

@@ -24,7 +24,7 @@ PreparedReport reportWith(int rows)
     TableData data;
     for (int i = 0; i < rows; ++i)
         data.addRow(i % 3 == 0 ? 1.5 : 0.0, (i == 54 || i == 57) ? QStringLiteral("ŞEKERLİ İLAÇ ŞURUBU")
-                                                                   : QStringLiteral("PARAMOL %1 MG").arg(i));
+                                                                 : QStringLiteral("PARAMOL %1 MG").arg(i));
     ComposeOptions o;
     o.locale = QLocale(QStringLiteral("tr_TR"));
     return compose(equivalentsReport(), data, o);
@@ -391,10 +391,11 @@ void TestReportFiles::nonRegularFilesAreRefusedAtOnce()
     const struct
     {
         QString path, reason;
-    } cases[] = {{fifo, QStringLiteral("normal bir dosya değil (aygıt ya da boru)")},
-                 {QStringLiteral("/dev/zero"), QStringLiteral("normal bir dosya değil (aygıt ya da boru)")},
-                 {folder, QStringLiteral("bu bir klasör, dosya değil")},
-                 {m_dir.filePath(QStringLiteral("yok.frp")), QStringLiteral("böyle bir dosya ya da klasör yok")}};
+    } cases[] = {
+        {fifo, QStringLiteral("normal bir dosya değil (aygıt ya da boru)")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("normal bir dosya değil (aygıt ya da boru)")},
+        {folder, QStringLiteral("bu bir klasör, dosya değil")},
+        {m_dir.filePath(QStringLiteral("yok.frp")), QStringLiteral("böyle bir dosya ya da klasör yok")}};
     for (const auto& c : cases) {
         try {
             loadReport(c.path); // a FIFO would block here for good

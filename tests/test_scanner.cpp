@@ -103,16 +103,17 @@ void TestScanner::boxCode_data()
     QTest::newRow("01-21-17-10, Caps Lock on")
         << QStringList{"010869951401002921ABC123DEF4561727013110LOT42"} << true << "8699514010029" << 1 << 4;
     QTest::newRow("DataMatrix identifier, Caps Lock on")
-        << QStringList{"]d2010869951401002921ABC123DEF4561727013110LOT42"} << true << "8699514010029" << 1 << 4;
+        << QStringList{"]d2010869951401002921ABC123DEF4561727013110LOT42"} << true << "8699514010029" << 1
+        << 4;
     QTest::newRow("GS separators, 01-21-17-10, Caps Lock on")
-        << QStringList{"]d2010869951401002921ABC123DEF456", "GS", "1727013110LOT42"} << true << "8699514010029" << 1
-        << 4;
+        << QStringList{"]d2010869951401002921ABC123DEF456", "GS", "1727013110LOT42"} << true
+        << "8699514010029" << 1 << 4;
     QTest::newRow("GS separators, 01-17-10-21, Caps Lock off")
-        << QStringList{"01086995140100291727013110LOT42", "GS", "21ABC123DEF456", "GS"} << false << "8699514010029"
-        << 1 << 4;
+        << QStringList{"01086995140100291727013110LOT42", "GS", "21ABC123DEF456", "GS"} << false
+        << "8699514010029" << 1 << 4;
     QTest::newRow("GS separators, AI 01 after the serial number, Caps Lock on")
-        << QStringList{"]d221ABC123DEF456", "GS", "01086995140100291727013110LOT42"} << true << "8699514010029" << 1
-        << 4;
+        << QStringList{"]d221ABC123DEF456", "GS", "01086995140100291727013110LOT42"} << true
+        << "8699514010029" << 1 << 4;
     QTest::newRow("13-digit barcode beginning with 01")
         << QStringList{"0123456789012"} << true << "0123456789012" << 12 << 1;
     QTest::newRow("13-digit barcode beginning with 01 and one digit too many")

@@ -3,13 +3,13 @@
 // The password travels through the real keyring: the test runs inside its own
 // D-Bus session with a Secret Service (gnome-keyring).
 
+#include "Keyring.h"
 #include "TestSupport.h"
 #include "UnitGenel.h"
-#include "server/LocalPort.h"
 #include "UnitMenu.h"
 #include "core/Settings.h"
 #include "db/Query.h"
-#include "Keyring.h"
+#include "server/LocalPort.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LookupCombo.h"
 
@@ -108,7 +108,8 @@ private:
 void TestServer::initTestCase()
 {
     m_port = freeLocalPort();
-    QVERIFY(runScript({QStringLiteral("init"), m_root.path(), QString::number(m_port)}, kPassword.toUtf8() + '\n'));
+    QVERIFY(runScript({QStringLiteral("init"), m_root.path(), QString::number(m_port)},
+                      kPassword.toUtf8() + '\n'));
     m_database = m_root.filePath(QStringLiteral("data/price.fdb"));
     // Made by the server's own tools, in its own on-disk version.
     QVERIFY(runScript({QStringLiteral("create"), m_root.path(), m_database,
@@ -175,8 +176,9 @@ QString TestServer::tableFingerprint()
     db::Connection c;
     c.setSettings(settingsFromStore());
     db::Query q(c, QStringLiteral("Q"));
-    q.setSql(QStringLiteral("SELECT COUNT(*) AS N, SUM(SKOD) AS S, LIST(COALESCE(BARKOD1, '-') || COALESCE(STOKADI, '-'))"
-                            " AS L FROM STOK"));
+    q.setSql(QStringLiteral(
+        "SELECT COUNT(*) AS N, SUM(SKOD) AS S, LIST(COALESCE(BARKOD1, '-') || COALESCE(STOKADI, '-'))"
+        " AS L FROM STOK"));
     q.open();
     return q.asString(0, 0) + u'/' + q.asString(0, 1) + u'/' + q.asString(0, 2);
 }
@@ -203,19 +205,22 @@ void TestServer::wrongPasswordShowsTheServersText()
     s.password = QStringLiteral("yanlis");
     m_window = test::openMainWindow(s);
     QVERIFY(!m_messages->messages.empty());
-    QCOMPARE(m_messages->messages[0].text, QStringLiteral("Your user name and password are not defined. Ask your "
-                                                          "database administrator to set up a Firebird login."));
+    QCOMPARE(m_messages->messages[0].text,
+             QStringLiteral("Your user name and password are not defined. Ask your "
+                            "database administrator to set up a Firebird login."));
     QVERIFY(m_window->isVisible());
 }
 
 void TestServer::missingDatabaseOnTheServer()
 {
     db::ConnectionSettings s = settingsFromStore();
-    s.databaseName = QStringLiteral("127.0.0.1/%1:%2").arg(m_port).arg(m_root.filePath(QStringLiteral("yok.fdb")));
+    s.databaseName =
+        QStringLiteral("127.0.0.1/%1:%2").arg(m_port).arg(m_root.filePath(QStringLiteral("yok.fdb")));
     m_window = test::openMainWindow(s);
     QVERIFY(!m_messages->messages.empty());
-    QVERIFY2(m_messages->messages[0].text.startsWith(QStringLiteral("I/O error during \"open\" operation for file \"%1\"")
-                                                         .arg(m_root.filePath(QStringLiteral("yok.fdb")))),
+    QVERIFY2(m_messages->messages[0].text.startsWith(
+                 QStringLiteral("I/O error during \"open\" operation for file \"%1\"")
+                     .arg(m_root.filePath(QStringLiteral("yok.fdb")))),
              qPrintable(m_messages->messages[0].text));
 }
 
@@ -234,8 +239,9 @@ void TestServer::serverStoppedThenStartedAgain()
     // While it is down every scan says so.
     scan(*m_window, QStringLiteral("8699000000059"));
     QCOMPARE(m_messages->messages.size(), size_t(2));
-    QVERIFY2(m_messages->messages[1].text.startsWith(QStringLiteral("Unable to complete network request to host")),
-             qPrintable(m_messages->messages[1].text));
+    QVERIFY2(
+        m_messages->messages[1].text.startsWith(QStringLiteral("Unable to complete network request to host")),
+        qPrintable(m_messages->messages[1].text));
     // Back again: the next scan attaches anew and works, no restart needed.
     QVERIFY(runScript({QStringLiteral("start"), m_root.path()}));
     scan(*m_window, QStringLiteral("8699514010033"));
@@ -275,17 +281,28 @@ void TestServer::badInputThroughTheWindow_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("product"); // 0: the warning; -1: the error box
-    QTest::newRow("quotes") << "' OR ''='" << "' OR ''='" << 0;
-    QTest::newRow("semicolon") << "1; DELETE" << "1; DELETE" << 0;
-    QTest::newRow("SQL comment") << "8699--x" << "8699--x" << 0;
-    QTest::newRow("block comment") << "/* */" << "/* */" << 0;
-    QTest::newRow("percent") << "8699%" << "8699%" << 0;
-    QTest::newRow("underscore") << "869951401001_" << "869951401001_" << 0;
-    QTest::newRow("13 characters") << "8699514010019" << "8699514010019" << 4;
-    QTest::newRow("a 14th is refused") << "86995140100199" << "8699514010019" << 4;
-    QTest::newRow("Turkish letters") << "İŞÇĞÜÖı" << "İŞÇĞÜÖı" << 0;
-    QTest::newRow("beyond WIN1254") << "8699\u20BF" << "8699\u20BF" << 0;
-    QTest::newRow("emoji") << "86\U0001F600" << "86\U0001F600" << 0;
+    QTest::newRow("quotes") << "' OR ''='"
+                            << "' OR ''='" << 0;
+    QTest::newRow("semicolon") << "1; DELETE"
+                               << "1; DELETE" << 0;
+    QTest::newRow("SQL comment") << "8699--x"
+                                 << "8699--x" << 0;
+    QTest::newRow("block comment") << "/* */"
+                                   << "/* */" << 0;
+    QTest::newRow("percent") << "8699%"
+                             << "8699%" << 0;
+    QTest::newRow("underscore") << "869951401001_"
+                                << "869951401001_" << 0;
+    QTest::newRow("13 characters") << "8699514010019"
+                                   << "8699514010019" << 4;
+    QTest::newRow("a 14th is refused") << "86995140100199"
+                                       << "8699514010019" << 4;
+    QTest::newRow("Turkish letters") << "İŞÇĞÜÖı"
+                                     << "İŞÇĞÜÖı" << 0;
+    QTest::newRow("beyond WIN1254") << "8699\u20BF"
+                                    << "8699\u20BF" << 0;
+    QTest::newRow("emoji") << "86\U0001F600"
+                           << "86\U0001F600" << 0;
 }
 
 void TestServer::badInputThroughTheWindow()

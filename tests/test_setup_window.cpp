@@ -23,7 +23,6 @@
 #include "platform/Elevation.h"
 
 #include <QApplication>
-#include <optional>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -37,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <optional>
 
 #include <algorithm>
 
@@ -585,8 +585,9 @@ void TestSetupWindow::unattendedWithoutRights()
                 << QStringLiteral("--regid=nogroup") << QStringLiteral("--clear-groups");
         // nobody runs a copy when the build folder is closed to it (a build in
         // root's home, as in a clean system).
-        if (QProcess::execute(QStringLiteral("setpriv"), command.mid(1) << QStringLiteral("test")
-                                                                          << QStringLiteral("-x") << program) != 0) {
+        if (QProcess::execute(QStringLiteral("setpriv"), command.mid(1)
+                                                             << QStringLiteral("test") << QStringLiteral("-x")
+                                                             << program) != 0) {
             const QString copy = m_dir->filePath(QStringLiteral("SetupWindow"));
             QVERIFY(QFile::copy(program, copy));
             QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |

@@ -104,7 +104,8 @@ const std::map<QString, std::function<void()>>& dialogsToOpen()
              QPrinter printer(QPrinter::HighResolution);
              QPrintDialog dialog(&printer);
              dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage |
-                               QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
+                               QAbstractPrintDialog::PrintCollateCopies |
+                               QAbstractPrintDialog::PrintShowPageSize);
              dialog.exec();
          }},
         {QStringLiteral("page setup"),
@@ -114,13 +115,23 @@ const std::map<QString, std::function<void()>>& dialogsToOpen()
              dialog.exec();
          }},
         {QStringLiteral("open file"),
-         [] { QFileDialog::getOpenFileName(nullptr, QString(), QDir::tempPath(), QStringLiteral("Rapor (*.frp)")); }},
+         [] {
+             QFileDialog::getOpenFileName(nullptr, QString(), QDir::tempPath(),
+                                          QStringLiteral("Rapor (*.frp)"));
+         }},
         {QStringLiteral("save file"),
-         [] { QFileDialog::getSaveFileName(nullptr, QString(), QDir::tempPath(), QStringLiteral("Rapor (*.frp)")); }},
+         [] {
+             QFileDialog::getSaveFileName(nullptr, QString(), QDir::tempPath(),
+                                          QStringLiteral("Rapor (*.frp)"));
+         }},
         {QStringLiteral("text input"),
-         [] { QInputDialog::getText(nullptr, QStringLiteral("Metin Arama"), QStringLiteral("Aranan metin:")); }},
+         [] {
+             QInputDialog::getText(nullptr, QStringLiteral("Metin Arama"), QStringLiteral("Aranan metin:"));
+         }},
         {QStringLiteral("message box"),
-         [] { dialogs::show({dialogs::Icon::Stop, QStringLiteral("Hata"), QStringLiteral("Dosya açılamadı.")}); }},
+         [] {
+             dialogs::show({dialogs::Icon::Stop, QStringLiteral("Hata"), QStringLiteral("Dosya açılamadı.")});
+         }},
     };
     return all;
 }
@@ -167,9 +178,9 @@ private slots:
         QVERIFY(!turkish.isEmpty());
         // Our own texts (caption, prompt, message, file filter) are the same in
         // both runs and are not Qt's.
-        static const QSet<QString> ours = words(
-            {QStringLiteral("Metin Arama"), QStringLiteral("Aranan metin:"), QStringLiteral("Hata"),
-             QStringLiteral("Dosya açılamadı."), QStringLiteral("Rapor (*.frp)")});
+        static const QSet<QString> ours =
+            words({QStringLiteral("Metin Arama"), QStringLiteral("Aranan metin:"), QStringLiteral("Hata"),
+                   QStringLiteral("Dosya açılamadı."), QStringLiteral("Rapor (*.frp)")});
         QSet<QString> left = turkish & english;
         left -= ours;
         QVERIFY2(left.isEmpty(), qPrintable(QStringList(left.begin(), left.end()).join(u", ")));

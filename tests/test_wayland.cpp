@@ -63,10 +63,12 @@ bool run(const QString& program, const QStringList& args, QByteArray* out = null
 bool scan(const QString& code)
 {
     if (native())
-        return run(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("500"), QStringLiteral("-d"),
-                                             QStringLiteral("10"), code, QStringLiteral("-k"), QStringLiteral("Return"),
-                                             QStringLiteral("-s"), QStringLiteral("300")});
-    return run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), code}) &&
+        return run(QStringLiteral("wtype"),
+                   {QStringLiteral("-s"), QStringLiteral("500"), QStringLiteral("-d"), QStringLiteral("10"),
+                    code, QStringLiteral("-k"), QStringLiteral("Return"), QStringLiteral("-s"),
+                    QStringLiteral("300")});
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), code}) &&
            run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
 }
 
@@ -101,7 +103,8 @@ QList<SwayWindow> swayWindows()
 {
     QByteArray tree;
     QList<SwayWindow> out;
-    if (run(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")}, &tree))
+    if (run(QStringLiteral("swaymsg"),
+            {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")}, &tree))
         collect(QJsonDocument::fromJson(tree).object(), false, out);
     return out;
 }
@@ -204,28 +207,31 @@ void TestWayland::cleanup()
 void TestWayland::platformFollowsTheDesktop()
 {
     QCOMPARE(QGuiApplication::platformName(), native() ? QStringLiteral("wayland") : QStringLiteral("xcb"));
-    QCOMPARE(swayWindow(w().windowTitle())->shell, native() ? QStringLiteral("xdg_shell") : QStringLiteral("xwayland"));
+    QCOMPARE(swayWindow(w().windowTitle())->shell,
+             native() ? QStringLiteral("xdg_shell") : QStringLiteral("xwayland"));
 }
 
 void TestWayland::scanListsTheGroup()
 {
     QTRY_VERIFY(w().Edit1->hasFocus());
     QVERIFY(scan(QStringLiteral("8699514010026")));
-    QTRY_VERIFY2_WITH_TIMEOUT(w().DBLCSTOK->hasFocus(),
-                              qPrintable(QStringLiteral("the barcode field holds \"%1\", focus on %2, active %3, rows %4")
-                                             .arg(w().Edit1->text())
-                                             .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
-                                                                              : QStringLiteral("nothing"))
-                                             .arg(w().isActiveWindow())
-                                             .arg(w().QLOAD->isOpen() ? w().QLOAD->recordCount() : -1)),
-                              20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        w().DBLCSTOK->hasFocus(),
+        qPrintable(QStringLiteral("the barcode field holds \"%1\", focus on %2, active %3, rows %4")
+                       .arg(w().Edit1->text())
+                       .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                        : QStringLiteral("nothing"))
+                       .arg(w().isActiveWindow())
+                       .arg(w().QLOAD->isOpen() ? w().QLOAD->recordCount() : -1)),
+        20000);
     QCOMPARE(w().Edit1->text(), QStringLiteral("8699514010026"));
     QTRY_COMPARE(w().QLOAD->isOpen() ? w().QLOAD->recordCount() : 0, 4);
     QCOMPARE(w().DBLCSTOK->text(), QStringLiteral("ATOLİPRA 20 MG 30 FİLM TABLET"));
     if (native()) {
         // Caps Lock cannot be held here: the status line says so.
         QVERIFY(w().LCapsLockNote->isVisible());
-        QVERIFY(w().LCapsLockNote->text().startsWith(QStringLiteral("Bu masaüstünde Caps Lock açık tutulamıyor")));
+        QVERIFY(w().LCapsLockNote->text().startsWith(
+            QStringLiteral("Bu masaüstünde Caps Lock açık tutulamıyor")));
     } else {
         // Through Xwayland it is held on, and nothing needs saying.
         QTRY_VERIFY(xCapsLock());
@@ -251,9 +257,7 @@ void TestWayland::dialogsOverTheirWindow()
     std::function<void()> open;
     if (which == QLatin1String("warning")) {
         find = [] { return shown<QMessageBox>(); };
-        open = [this] {
-            QVERIFY(scan(QStringLiteral("1234")));
-        };
+        open = [this] { QVERIFY(scan(QStringLiteral("1234"))); };
     } else if (which == QLatin1String("about")) {
         find = [] { return shown<TAboutBox>(); };
         open = [this] { w().RxSpeedButton1->click(); };

@@ -166,8 +166,10 @@ private slots:
         QVERIFY(m_tervalin->process().waitForStarted());
 
         // Exactly the program's title, nothing appended.
-        QTRY_VERIFY2_WITH_TIMEOUT(hasWindow(QStringLiteral("Tervalin Fiyat Kontrolü")), captions().constData(), kWait);
-        const ManagedWindow main = *windowTitled(m_tervalin->pid(), QStringLiteral("Tervalin Fiyat Kontrolü"));
+        QTRY_VERIFY2_WITH_TIMEOUT(hasWindow(QStringLiteral("Tervalin Fiyat Kontrolü")),
+                                  captions().constData(), kWait);
+        const ManagedWindow main =
+            *windowTitled(m_tervalin->pid(), QStringLiteral("Tervalin Fiyat Kontrolü"));
         QCOMPARE(managedWindows(m_tervalin->pid()).size(), 1);
         QVERIFY(main.visibleTitle.isEmpty() || main.visibleTitle == main.title);
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), main.id, kWait);
@@ -188,8 +190,8 @@ private slots:
 
         const AccessibleRef grid = priceGrid();
         QCOMPARE(m_a11y.tableColumnTitles(grid),
-                 QStringList({"Ürün Adı", "Prk.Fiyat", "Zam Tarihi", "İskontolu Fiyat", "Ödenen Fiyat", "Fiyat Farkı",
-                              "Kamu Isk %"}));
+                 QStringList({"Ürün Adı", "Prk.Fiyat", "Zam Tarihi", "İskontolu Fiyat", "Ödenen Fiyat",
+                              "Fiyat Farkı", "Kamu Isk %"}));
         // Turkish grouping and decimals, day.month.year.
         const QList<QStringList> expected{
             {"ŞİFAMED 100 MG 1 FLAKON", "2.000,00", "30.10.2026", "1.930,00", "1.930,00", "0,00", "0,00"},
@@ -208,7 +210,9 @@ private slots:
         // A key of its own for the letter, the same with and without Caps
         // Lock: xdotool's own key for a letter missing from the keyboard map
         // is gone again before a busy program has read the key.
-        QCOMPARE(QProcess::execute(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keycode 250 = Aogonek Aogonek")}), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("xmodmap"),
+                                   {QStringLiteral("-e"), QStringLiteral("keycode 250 = Aogonek Aogonek")}),
+                 0);
         typeText(QStringLiteral("Ą12"));
         const auto field = m_a11y.findTextField(m_app);
         QVERIFY(field);
@@ -216,7 +220,8 @@ private slots:
         pressKey(QStringLiteral("Return"));
 
         QTRY_VERIFY2_WITH_TIMEOUT(hasWindow(QStringLiteral("Uyarı")), captions().constData(), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), windowTitled(m_tervalin->pid(), QStringLiteral("Uyarı"))->id, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(),
+                                  windowTitled(m_tervalin->pid(), QStringLiteral("Uyarı"))->id, kWait);
         const QStringList shown = m_a11y.names(m_app);
         QVERIFY2(shown.contains(QStringLiteral("Girilen Barkodda [Ą12] Kayıtlı Stok Bulunamadı")),
                  qPrintable(shown.join(u'|')));
@@ -232,14 +237,16 @@ private slots:
     void aboutWindowCaption()
     {
         QVERIFY(m_tervalin);
-        const auto button = m_a11y.findByRole(m_app, QStringLiteral("push button"), QStringLiteral("Hakkında"));
+        const auto button =
+            m_a11y.findByRole(m_app, QStringLiteral("push button"), QStringLiteral("Hakkında"));
         QVERIFY(button);
         const QPoint centre = m_a11y.extents(*button).center();
         xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(centre.x()),
                  QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")});
-        QTRY_VERIFY2_WITH_TIMEOUT(hasWindow(QStringLiteral("Program Hakkında")), captions().constData(), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), windowTitled(m_tervalin->pid(), QStringLiteral("Program Hakkında"))->id,
+        QTRY_VERIFY2_WITH_TIMEOUT(hasWindow(QStringLiteral("Program Hakkında")), captions().constData(),
                                   kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            activeWindow(), windowTitled(m_tervalin->pid(), QStringLiteral("Program Hakkında"))->id, kWait);
         // Esc does nothing there; Enter presses its default button.
         pressKey(QStringLiteral("Escape"));
         pressKey(QStringLiteral("Return"));
@@ -249,14 +256,17 @@ private slots:
     void previewCaptions()
     {
         QVERIFY(m_tervalin);
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), windowTitled(m_tervalin->pid(), QStringLiteral("Tervalin Fiyat Kontrolü"))->id,
-                                  kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            activeWindow(), windowTitled(m_tervalin->pid(), QStringLiteral("Tervalin Fiyat Kontrolü"))->id,
+            kWait);
         pressKey(QStringLiteral("F10"));
         QTRY_VERIFY2_WITH_TIMEOUT(hasWindow(QStringLiteral("Önİzleme")), captions().constData(), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), windowTitled(m_tervalin->pid(), QStringLiteral("Önİzleme"))->id, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(),
+                                  windowTitled(m_tervalin->pid(), QStringLiteral("Önİzleme"))->id, kWait);
         pressKey(QStringLiteral("ctrl+f"));
         QTRY_VERIFY2_WITH_TIMEOUT(hasWindow(QStringLiteral("Metin Arama")), captions().constData(), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), windowTitled(m_tervalin->pid(), QStringLiteral("Metin Arama"))->id, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(),
+                                  windowTitled(m_tervalin->pid(), QStringLiteral("Metin Arama"))->id, kWait);
         // Qt's own buttons of the text prompt are Turkish.
         QVERIFY(m_a11y.findByRole(m_app, QStringLiteral("push button"), QStringLiteral("Tamam")).has_value());
         QVERIFY(m_a11y.findByRole(m_app, QStringLiteral("push button"), QStringLiteral("İptal")).has_value());
@@ -269,8 +279,9 @@ private slots:
     void escEndsTheProgram()
     {
         QVERIFY(m_tervalin);
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), windowTitled(m_tervalin->pid(), QStringLiteral("Tervalin Fiyat Kontrolü"))->id,
-                                  kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            activeWindow(), windowTitled(m_tervalin->pid(), QStringLiteral("Tervalin Fiyat Kontrolü"))->id,
+            kWait);
         pressKey(QStringLiteral("F6"));
         pressKey(QStringLiteral("Escape"));
         QVERIFY(m_tervalin->process().waitForFinished(kWait));
@@ -287,11 +298,13 @@ private slots:
         m_tervalin = std::make_unique<Program>(QStringLiteral(TERVALIN_BINARY), home.path());
         QVERIFY(m_tervalin->process().waitForStarted());
         // The failed attach is reported before the main window is shown.
-        QTRY_VERIFY2_WITH_TIMEOUT(hasWindow(QStringLiteral("Tervalin Fiyat Kontrolü")), captions().constData(), kWait);
+        QTRY_VERIFY2_WITH_TIMEOUT(hasWindow(QStringLiteral("Tervalin Fiyat Kontrolü")),
+                                  captions().constData(), kWait);
         std::optional<AccessibleRef> app;
         QTRY_VERIFY_WITH_TIMEOUT((app = m_a11y.application(m_tervalin->pid())).has_value(), kWait);
         m_app = *app;
-        QTRY_VERIFY_WITH_TIMEOUT(m_a11y.findByRole(m_app, QStringLiteral("alert message")).has_value(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_a11y.findByRole(m_app, QStringLiteral("alert message")).has_value(),
+                                 kWait);
         const auto box = m_a11y.findByRole(m_app, QStringLiteral("alert message"));
         QCOMPARE(m_a11y.name(*box), QStringLiteral("Tervalin Fiyat Kontrolü"));
         QVERIFY(m_a11y.findByRole(*box, QStringLiteral("push button"), QStringLiteral("Tamam")).has_value());

@@ -47,7 +47,9 @@ QString SystemReason(int errorNumber)
     case ENOTDIR:
         return QStringLiteral("Bir dizin değil");
     default:
-        return QStringLiteral("Sistem hatası %1 (%2)").arg(errorNumber).arg(QString::fromLocal8Bit(std::strerror(errorNumber)));
+        return QStringLiteral("Sistem hatası %1 (%2)")
+            .arg(errorNumber)
+            .arg(QString::fromLocal8Bit(std::strerror(errorNumber)));
     }
 }
 

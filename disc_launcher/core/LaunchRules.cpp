@@ -37,8 +37,8 @@ QString ProgramSetupPath(PathStyle)
 
 QString DatabaseSetupCommand(const QString& launchFolder, const QString& argument, PathStyle style)
 {
-    return u'"' + FolderWithBackslash(launchFolder, style) + DatabaseSetupPath(style) + QStringLiteral("\" ") +
-           argument;
+    return u'"' + FolderWithBackslash(launchFolder, style) + DatabaseSetupPath(style) +
+           QStringLiteral("\" ") + argument;
 }
 
 QString ProgramSetupCommand(const QString& launchFolder, PathStyle style)
@@ -48,13 +48,17 @@ QString ProgramSetupCommand(const QString& launchFolder, PathStyle style)
 
 SetupLaunch DatabaseSetupLaunch(const QString& launchFolder, const QString& argument, PathStyle style)
 {
-    return {FolderWithBackslash(launchFolder, style) + DatabaseSetupPath(style), {argument}, launchFolder,
+    return {FolderWithBackslash(launchFolder, style) + DatabaseSetupPath(style),
+            {argument},
+            launchFolder,
             DatabaseSetupCommand(launchFolder, argument, style)};
 }
 
 SetupLaunch ProgramSetupLaunch(const QString& launchFolder, PathStyle style)
 {
-    return {FolderWithBackslash(launchFolder, style) + ProgramSetupPath(style), {}, launchFolder,
+    return {FolderWithBackslash(launchFolder, style) + ProgramSetupPath(style),
+            {},
+            launchFolder,
             ProgramSetupCommand(launchFolder, style)};
 }
 
@@ -68,7 +72,8 @@ SoundFile JudgeSoundFile(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return SoundFile::MakesSilent;
-    if (bytes.size() >= 34 && bytes.mid(0, 4) == "RIFF" && bytes.mid(8, 4) == "WAVE" && bytes.mid(12, 4) == "fmt ")
+    if (bytes.size() >= 34 && bytes.mid(0, 4) == "RIFF" && bytes.mid(8, 4) == "WAVE" &&
+        bytes.mid(12, 4) == "fmt ")
         return SoundFile::Replaces;
     return SoundFile::Ignored;
 }

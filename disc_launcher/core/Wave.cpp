@@ -20,15 +20,27 @@ bool encodingOf(quint16 format, int bits, SampleEncoding* out)
 {
     if (format == kFormatPcm) {
         switch (bits) {
-        case 8: *out = SampleEncoding::UInt8; return true;
-        case 16: *out = SampleEncoding::Int16; return true;
-        case 24: *out = SampleEncoding::Int24; return true;
-        case 32: *out = SampleEncoding::Int32; return true;
+        case 8:
+            *out = SampleEncoding::UInt8;
+            return true;
+        case 16:
+            *out = SampleEncoding::Int16;
+            return true;
+        case 24:
+            *out = SampleEncoding::Int24;
+            return true;
+        case 32:
+            *out = SampleEncoding::Int32;
+            return true;
         }
     } else if (format == kFormatFloat) {
         switch (bits) {
-        case 32: *out = SampleEncoding::Float32; return true;
-        case 64: *out = SampleEncoding::Float64; return true;
+        case 32:
+            *out = SampleEncoding::Float32;
+            return true;
+        case 64:
+            *out = SampleEncoding::Float64;
+            return true;
         }
     }
     return false;
@@ -37,13 +49,16 @@ bool encodingOf(quint16 format, int bits, SampleEncoding* out)
 double readSample(const uchar* p, SampleEncoding e)
 {
     switch (e) {
-    case SampleEncoding::UInt8: return (int(p[0]) - 128) / 128.0;
-    case SampleEncoding::Int16: return qFromLittleEndian<qint16>(p) / 32768.0;
+    case SampleEncoding::UInt8:
+        return (int(p[0]) - 128) / 128.0;
+    case SampleEncoding::Int16:
+        return qFromLittleEndian<qint16>(p) / 32768.0;
     case SampleEncoding::Int24: {
         qint32 v = qint32(quint32(p[0]) << 8 | quint32(p[1]) << 16 | quint32(p[2]) << 24) >> 8;
         return v / 8388608.0;
     }
-    case SampleEncoding::Int32: return qFromLittleEndian<qint32>(p) / 2147483648.0;
+    case SampleEncoding::Int32:
+        return qFromLittleEndian<qint32>(p) / 2147483648.0;
     case SampleEncoding::Float32: {
         const quint32 bits = qFromLittleEndian<quint32>(p);
         float f;
@@ -68,14 +83,20 @@ template <class T> T scaled(double x, double full, double low, double high)
 void writeSample(uchar* p, SampleEncoding e, double x)
 {
     switch (e) {
-    case SampleEncoding::UInt8: p[0] = uchar(scaled<int>(x, 128, -128, 127) + 128); break;
-    case SampleEncoding::Int16: qToLittleEndian(scaled<qint16>(x, 32768, -32768, 32767), p); break;
+    case SampleEncoding::UInt8:
+        p[0] = uchar(scaled<int>(x, 128, -128, 127) + 128);
+        break;
+    case SampleEncoding::Int16:
+        qToLittleEndian(scaled<qint16>(x, 32768, -32768, 32767), p);
+        break;
     case SampleEncoding::Int24: {
         const qint32 v = scaled<qint32>(x, 8388608, -8388608, 8388607);
         p[0] = uchar(v), p[1] = uchar(v >> 8), p[2] = uchar(v >> 16);
         break;
     }
-    case SampleEncoding::Int32: qToLittleEndian(scaled<qint32>(x, 2147483648.0, -2147483648.0, 2147483647.0), p); break;
+    case SampleEncoding::Int32:
+        qToLittleEndian(scaled<qint32>(x, 2147483648.0, -2147483648.0, 2147483647.0), p);
+        break;
     case SampleEncoding::Float32: {
         const float f = float(std::clamp(x, -1.0, 1.0));
         quint32 bits;
@@ -97,12 +118,18 @@ void writeSample(uchar* p, SampleEncoding e, double x)
 int bytesPerSample(SampleEncoding encoding)
 {
     switch (encoding) {
-    case SampleEncoding::UInt8: return 1;
-    case SampleEncoding::Int16: return 2;
-    case SampleEncoding::Int24: return 3;
-    case SampleEncoding::Int32: return 4;
-    case SampleEncoding::Float32: return 4;
-    case SampleEncoding::Float64: return 8;
+    case SampleEncoding::UInt8:
+        return 1;
+    case SampleEncoding::Int16:
+        return 2;
+    case SampleEncoding::Int24:
+        return 3;
+    case SampleEncoding::Int32:
+        return 4;
+    case SampleEncoding::Float32:
+        return 4;
+    case SampleEncoding::Float64:
+        return 8;
     }
     return 1;
 }

@@ -30,7 +30,8 @@ namespace {
 // Starts program (bytes of its path) with its arguments in folder, as a
 // grandchild process that nobody waits for. The exec's failure comes back
 // through a pipe that closes by itself when the exec succeeds.
-bool spawnDetached(const QByteArray& program, const std::vector<QByteArray>& arguments, const QByteArray& folder)
+bool spawnDetached(const QByteArray& program, const std::vector<QByteArray>& arguments,
+                   const QByteArray& folder)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.constData()));
@@ -98,21 +99,27 @@ public:
 bool qtFormat(SampleEncoding e, QAudioFormat::SampleFormat* out)
 {
     switch (e) {
-    case SampleEncoding::UInt8: *out = QAudioFormat::UInt8; return true;
-    case SampleEncoding::Int16: *out = QAudioFormat::Int16; return true;
-    case SampleEncoding::Int32: *out = QAudioFormat::Int32; return true;
-    case SampleEncoding::Float32: *out = QAudioFormat::Float; return true;
-    default: return false;
+    case SampleEncoding::UInt8:
+        *out = QAudioFormat::UInt8;
+        return true;
+    case SampleEncoding::Int16:
+        *out = QAudioFormat::Int16;
+        return true;
+    case SampleEncoding::Int32:
+        *out = QAudioFormat::Int32;
+        return true;
+    case SampleEncoding::Float32:
+        *out = QAudioFormat::Float;
+        return true;
+    default:
+        return false;
     }
 }
 
 class SystemSound : public SoundOutput
 {
 public:
-    int deviceCount() override
-    {
-        return int(QMediaDevices::audioOutputs().size());
-    }
+    int deviceCount() override { return int(QMediaDevices::audioOutputs().size()); }
 
     bool play(const QByteArray& wave) override
     {
@@ -149,8 +156,8 @@ public:
         } else {
             // The kept source shares the sound's bytes, so while it is kept
             // no other sound can take their place in memory.
-            if (m_convertedSource.constData() != wave.constData() || m_convertedSource.size() != wave.size() ||
-                m_convertedTo != encoding) {
+            if (m_convertedSource.constData() != wave.constData() ||
+                m_convertedSource.size() != wave.size() || m_convertedTo != encoding) {
                 m_converted = convertSamples(wave, w, encoding);
                 m_convertedSource = wave;
                 m_convertedTo = encoding;

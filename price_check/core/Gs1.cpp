@@ -23,11 +23,14 @@ bool isDigit(QChar c)
 int fixedLength(QChar a, QChar b)
 {
     switch ((a.unicode() - u'0') * 10 + (b.unicode() - u'0')) {
-    case 0: return 20;
+    case 0:
+        return 20;
     case 1:
     case 2:
-    case 3: return 16;
-    case 4: return 18;
+    case 3:
+        return 16;
+    case 4:
+        return 18;
     case 11:
     case 12:
     case 13:
@@ -36,16 +39,21 @@ int fixedLength(QChar a, QChar b)
     case 16:
     case 17:
     case 18:
-    case 19: return 8;
-    case 20: return 4;
+    case 19:
+        return 8;
+    case 20:
+        return 4;
     case 31:
     case 32:
     case 33:
     case 34:
     case 35:
-    case 36: return 10;
-    case 41: return 16;
-    default: return 0;
+    case 36:
+        return 10;
+    case 41:
+        return 16;
+    default:
+        return 0;
     }
 }
 

@@ -76,9 +76,10 @@ std::vector<int> sheetsToPrint(const PrintChoice& choice, int pageCount, int cur
         const int keep = choice.parity == PrintChoice::Parity::Odd ? 1 : 0;
         std::erase_if(pages, [keep](int p) { return p % 2 != keep; });
         if (pages.empty())
-            throw Error(QStringLiteral("Yazdırılacak sayfa yok: seçilen sayfalar arasında %1 numaralı sayfa yok.")
-                            .arg(choice.parity == PrintChoice::Parity::Odd ? QStringLiteral("tek")
-                                                                            : QStringLiteral("çift")));
+            throw Error(
+                QStringLiteral("Yazdırılacak sayfa yok: seçilen sayfalar arasında %1 numaralı sayfa yok.")
+                    .arg(choice.parity == PrintChoice::Parity::Odd ? QStringLiteral("tek")
+                                                                   : QStringLiteral("çift")));
     }
     const int copies = qMax(1, choice.copies);
     std::vector<int> sheets;

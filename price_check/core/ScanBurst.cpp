@@ -21,8 +21,8 @@ ScanBurst::Verdict ScanBurst::character(std::int64_t time)
 
 ScanBurst::Verdict ScanBurst::end(std::int64_t time)
 {
-    const bool scan = m_count >= m_timing.minLength && time > 0 && time >= m_last &&
-                      time - m_last <= m_timing.maxGap;
+    const bool scan =
+        m_count >= m_timing.minLength && time > 0 && time >= m_last && time - m_last <= m_timing.maxGap;
     m_count = 0;
     return scan ? Verdict::Scan : Verdict::Release;
 }

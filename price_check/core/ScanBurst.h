@@ -37,10 +37,10 @@ public:
     ScanBurst(Clock clock, Timing timing) : m_clock(std::move(clock)), m_timing(timing) {}
 
     enum class Verdict {
-        Hold,          // keep the character back with those held
-        ReleaseFirst,  // hand the held characters on, then hold this one as the start of a new burst
-        Scan,          // the held characters and this end key are a scan
-        Release,       // hand the held characters on, then this key
+        Hold,         // keep the character back with those held
+        ReleaseFirst, // hand the held characters on, then hold this one as the start of a new burst
+        Scan,         // the held characters and this end key are a scan
+        Release,      // hand the held characters on, then this key
     };
 
     // A printable character (a scanner's group separator included) typed at
@@ -63,8 +63,8 @@ private:
     Clock m_clock;
     Timing m_timing;
     int m_count = 0;
-    std::int64_t m_last = 0;    // key time of the last held character
-    std::int64_t m_heldAt = 0;  // clock time of the last held character
+    std::int64_t m_last = 0;   // key time of the last held character
+    std::int64_t m_heldAt = 0; // clock time of the last held character
 };
 
 } // namespace tervalin::keys

@@ -15,7 +15,8 @@ inline QString productList()
 // first or second barcode; the lowest product code wins.
 inline QString barcodeLookup()
 {
-    return QStringLiteral("SELECT SKOD FROM STOK WHERE (BARKOD1 = :BARKOD) OR (BARKOD2 = :BARKOD) ORDER BY SKOD");
+    return QStringLiteral(
+        "SELECT SKOD FROM STOK WHERE (BARKOD1 = :BARKOD) OR (BARKOD2 = :BARKOD) ORDER BY SKOD");
 }
 
 // One product's name and barcodes, for a product chosen while the product

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-
 namespace tervalin::turkish {
 
 // Upper case by Turkish rules: i and İ, ı and I are the pairs.

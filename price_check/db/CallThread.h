@@ -42,7 +42,6 @@ public:
     void run() noexcept;
 
 private:
-
     std::function<void(Call&)> m_job;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_finished;

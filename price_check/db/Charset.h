@@ -27,6 +27,9 @@ char16_t win1254Char(unsigned char byte);
 // as carrying anything: the server decides.
 bool canCarry(const QString& text, const QString& charsetName);
 // Whether a column of this character set holds one byte per character.
-inline bool isSingleByte(unsigned charsetId) { return charsetId != CsUtf8 && charsetId != CsUnicodeFss; }
+inline bool isSingleByte(unsigned charsetId)
+{
+    return charsetId != CsUtf8 && charsetId != CsUnicodeFss;
+}
 
 } // namespace tervalin::db

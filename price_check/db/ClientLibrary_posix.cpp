@@ -97,7 +97,8 @@ void useSharedEngineMode()
         return;
     const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                         QStringLiteral("/tervalin-firebird");
-    if (QDir(own).canonicalPath() == QDir(root).canonicalPath() || !QDir().mkpath(own + QStringLiteral("/intl")))
+    if (QDir(own).canonicalPath() == QDir(root).canonicalPath() ||
+        !QDir().mkpath(own + QStringLiteral("/intl")))
         return;
     for (const char* name : {"UDF", "lib", "firebird.msg", "plugins.conf", "databases.conf", "fbtrace.conf",
                              "intl/fbintl.conf"}) {
@@ -114,7 +115,8 @@ void useSharedEngineMode()
     QDirIterator it(plugins, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo installed = it.nextFileInfo();
-        const QString copy = own + QStringLiteral("/plugins/") + QDir(plugins).relativeFilePath(installed.filePath());
+        const QString copy =
+            own + QStringLiteral("/plugins/") + QDir(plugins).relativeFilePath(installed.filePath());
         if (!QDir().mkpath(QFileInfo(copy).path()) || !copyIfChanged(installed, copy))
             return;
     }
@@ -123,7 +125,8 @@ void useSharedEngineMode()
                             // A server that does not answer the connection request
                             // (its computer off) is given up within the attach limit,
                             // not after the system's two minutes of retries.
-                            "ConnectionTimeout = " + QByteArray::number(kLibraryConnectTimeoutSeconds) + "\n";
+                            "ConnectionTimeout = " +
+                            QByteArray::number(kLibraryConnectTimeoutSeconds) + "\n";
     if (!writeIfChanged(own + QStringLiteral("/firebird.conf"), conf))
         return;
     qputenv("FIREBIRD", QFile::encodeName(own));

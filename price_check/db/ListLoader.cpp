@@ -236,7 +236,8 @@ void ListLoader::watch()
     m_shared->result = {};
     emit loadingChanged(false);
     if (onFailed)
-        onFailed(std::make_exception_ptr(DbError(text.isEmpty() ? kNoAnswerText : kNoAnswerText + u'\n' + text, code)));
+        onFailed(std::make_exception_ptr(
+            DbError(text.isEmpty() ? kNoAnswerText : kNoAnswerText + u'\n' + text, code)));
 }
 
 void ListLoader::abortCall() noexcept

@@ -70,18 +70,24 @@ struct ParamShape
 ParamShape shapeOf(const QVariant& v)
 {
     switch (v.typeId()) {
-    case QMetaType::UnknownType: return {};
+    case QMetaType::UnknownType:
+        return {};
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Short:
-    case QMetaType::UShort: return {SQL_LONG + 1, 4};
+    case QMetaType::UShort:
+        return {SQL_LONG + 1, 4};
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Long: return {SQL_INT64 + 1, 8};
+    case QMetaType::Long:
+        return {SQL_INT64 + 1, 8};
     case QMetaType::Double:
-    case QMetaType::Float: return {SQL_DOUBLE + 1, 8};
-    case QMetaType::QDate: return {SQL_TYPE_DATE + 1, 4};
-    default: return {SQL_VARYING + 1, 0};
+    case QMetaType::Float:
+        return {SQL_DOUBLE + 1, 8};
+    case QMetaType::QDate:
+        return {SQL_TYPE_DATE + 1, 4};
+    default:
+        return {SQL_VARYING + 1, 0};
     }
 }
 
@@ -239,9 +245,11 @@ void Query::open()
         auto fetched = std::make_shared<Fetched>();
         IStatement* statement = m_statement;
         Messages* messages = m_messages.get();
-        m_connection.execute([statement, tra, messages, params = m_params,
-                              fetched](Call&) { fetchAll(*fetched, statement, tra, *messages, params, FetchControl{}); },
-                             Connection::Wait::Statement);
+        m_connection.execute(
+            [statement, tra, messages, params = m_params, fetched](Call&) {
+                fetchAll(*fetched, statement, tra, *messages, params, FetchControl{});
+            },
+            Connection::Wait::Statement);
         m_columns = std::move(fetched->columns);
         m_rowCount = fetched->rowCount;
     } catch (const FbException& e) {
@@ -281,7 +289,8 @@ std::unique_ptr<Query::Messages> Query::describeOutput(IStatement* statement)
         const unsigned type = m->out->getType(&st, i) & ~1u;
         c.scale = m->out->getScale(&st, i);
         c.charset = m->out->getCharSet(&st, i);
-        m->layout[i] = {type, m->out->getOffset(&st, i), m->out->getNullOffset(&st, i), m->out->getLength(&st, i)};
+        m->layout[i] = {type, m->out->getOffset(&st, i), m->out->getNullOffset(&st, i),
+                        m->out->getLength(&st, i)};
         switch (type) {
         case SQL_SHORT:
         case SQL_LONG:
@@ -421,17 +430,26 @@ void Query::fetchAll(Fetched& result, IStatement* statement, ITransaction* tra, 
                 std::int64_t v = 0;
                 if (!null) {
                     switch (l.type) {
-                    case SQL_SHORT: v = readAt<short>(d); break;
-                    case SQL_LONG: v = readAt<ISC_LONG>(d); break;
-                    case SQL_BOOLEAN: v = *d; break;
-                    default: v = readAt<ISC_INT64>(d); break;
+                    case SQL_SHORT:
+                        v = readAt<short>(d);
+                        break;
+                    case SQL_LONG:
+                        v = readAt<ISC_LONG>(d);
+                        break;
+                    case SQL_BOOLEAN:
+                        v = *d;
+                        break;
+                    default:
+                        v = readAt<ISC_INT64>(d);
+                        break;
                     }
                 }
                 c.ints.push_back(v);
                 break;
             }
             case FieldType::Float:
-                c.floats.push_back(null ? 0.0 : (l.type == SQL_FLOAT ? double(readAt<float>(d)) : readAt<double>(d)));
+                c.floats.push_back(
+                    null ? 0.0 : (l.type == SQL_FLOAT ? double(readAt<float>(d)) : readAt<double>(d)));
                 break;
             case FieldType::Text:
                 if (!null) {
@@ -602,14 +620,22 @@ QVariant Query::value(int row, int col) const
     if (c.nulls[size_t(row)])
         return {};
     switch (c.type) {
-    case FieldType::Integer: return QVariant::fromValue<qlonglong>(c.ints[size_t(row)]);
-    case FieldType::Numeric: return double(c.ints[size_t(row)]) * pow10(c.scale);
-    case FieldType::Float: return c.floats[size_t(row)];
-    case FieldType::Text: return decodeText(c.text(row), c.charset);
-    case FieldType::Date: return QDate::fromJulianDay(c.ints[size_t(row)]);
-    case FieldType::Time: return QTime::fromMSecsSinceStartOfDay(int(c.ints[size_t(row)]));
-    case FieldType::Timestamp: return QDateTime::fromMSecsSinceEpoch(c.ints[size_t(row)], Qt::UTC);
-    case FieldType::Other: return {};
+    case FieldType::Integer:
+        return QVariant::fromValue<qlonglong>(c.ints[size_t(row)]);
+    case FieldType::Numeric:
+        return double(c.ints[size_t(row)]) * pow10(c.scale);
+    case FieldType::Float:
+        return c.floats[size_t(row)];
+    case FieldType::Text:
+        return decodeText(c.text(row), c.charset);
+    case FieldType::Date:
+        return QDate::fromJulianDay(c.ints[size_t(row)]);
+    case FieldType::Time:
+        return QTime::fromMSecsSinceStartOfDay(int(c.ints[size_t(row)]));
+    case FieldType::Timestamp:
+        return QDateTime::fromMSecsSinceEpoch(c.ints[size_t(row)], Qt::UTC);
+    case FieldType::Other:
+        return {};
     }
     return {};
 }
@@ -620,11 +646,16 @@ std::int64_t Query::asInteger(int row, int col) const
         return 0;
     const Column& c = m_columns[size_t(col)];
     switch (c.type) {
-    case FieldType::Integer: return c.ints[size_t(row)];
-    case FieldType::Numeric: return std::llround(double(c.ints[size_t(row)]) * pow10(c.scale));
-    case FieldType::Float: return std::llround(c.floats[size_t(row)]);
-    case FieldType::Text: return decodeText(c.text(row), c.charset).trimmed().toLongLong();
-    default: return c.ints[size_t(row)];
+    case FieldType::Integer:
+        return c.ints[size_t(row)];
+    case FieldType::Numeric:
+        return std::llround(double(c.ints[size_t(row)]) * pow10(c.scale));
+    case FieldType::Float:
+        return std::llround(c.floats[size_t(row)]);
+    case FieldType::Text:
+        return decodeText(c.text(row), c.charset).trimmed().toLongLong();
+    default:
+        return c.ints[size_t(row)];
     }
 }
 
@@ -634,11 +665,16 @@ double Query::asDouble(int row, int col) const
         return 0.0;
     const Column& c = m_columns[size_t(col)];
     switch (c.type) {
-    case FieldType::Integer: return double(c.ints[size_t(row)]);
-    case FieldType::Numeric: return double(c.ints[size_t(row)]) * pow10(c.scale);
-    case FieldType::Float: return c.floats[size_t(row)];
-    case FieldType::Text: return decodeText(c.text(row), c.charset).trimmed().toDouble();
-    default: return double(c.ints[size_t(row)]);
+    case FieldType::Integer:
+        return double(c.ints[size_t(row)]);
+    case FieldType::Numeric:
+        return double(c.ints[size_t(row)]) * pow10(c.scale);
+    case FieldType::Float:
+        return c.floats[size_t(row)];
+    case FieldType::Text:
+        return decodeText(c.text(row), c.charset).trimmed().toDouble();
+    default:
+        return double(c.ints[size_t(row)]);
     }
 }
 
@@ -648,9 +684,12 @@ formats::Decimal Query::asDecimal(int row, int col) const
         return {};
     const Column& c = m_columns[size_t(col)];
     switch (c.type) {
-    case FieldType::Integer: return {c.ints[size_t(row)], 0};
-    case FieldType::Numeric: return {c.ints[size_t(row)], c.scale};
-    default: return formats::Decimal::fromDouble(asDouble(row, col));
+    case FieldType::Integer:
+        return {c.ints[size_t(row)], 0};
+    case FieldType::Numeric:
+        return {c.ints[size_t(row)], c.scale};
+    default:
+        return formats::Decimal::fromDouble(asDouble(row, col));
     }
 }
 

@@ -4,10 +4,10 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QTimeZone>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <QVariant>
 
 #include "KeyIndex.h"
@@ -22,7 +22,7 @@
 namespace Firebird {
 class IStatement;
 class ITransaction;
-}
+} // namespace Firebird
 
 namespace tervalin::db {
 
@@ -40,9 +40,10 @@ struct Column
     FieldType type = FieldType::Other;
     int scale = 0; // Numeric: the value is ints[row] * 10^scale
     unsigned charset = 0;
-    std::vector<std::int64_t> ints; // Integer, Numeric, Date (Julian day), Time (ms), Timestamp (ms since epoch)
+    std::vector<std::int64_t>
+        ints; // Integer, Numeric, Date (Julian day), Time (ms), Timestamp (ms since epoch)
     std::vector<double> floats;
-    std::string textBytes;          // Text: every row's bytes, one after another
+    std::string textBytes;               // Text: every row's bytes, one after another
     std::vector<std::uint32_t> textEnds; // Text: where each row's bytes end
     std::vector<char> nulls;
 

@@ -18,7 +18,8 @@ constexpr int kMapiFailure = 2;
 constexpr qint64 kFailsAtOnceMs = 10000;
 } // namespace
 
-void DesktopMailer::send(const QString& attachment, const QString& subject, std::function<void(int error)> failed)
+void DesktopMailer::send(const QString& attachment, const QString& subject,
+                         std::function<void(int error)> failed)
 {
     // The process object has no parent: when the program ends before the mail
     // client, the client keeps running with the user's message.
@@ -33,10 +34,9 @@ void DesktopMailer::send(const QString& attachment, const QString& subject, std:
         if (e == QProcess::FailedToStart)
             report(kMapiFailure);
     });
-    QObject::connect(process, &QProcess::finished, process,
-                     [report](int code, QProcess::ExitStatus status) {
-                         report(status == QProcess::NormalExit ? code : kMapiFailure);
-                     });
+    QObject::connect(process, &QProcess::finished, process, [report](int code, QProcess::ExitStatus status) {
+        report(status == QProcess::NormalExit ? code : kMapiFailure);
+    });
     clock->start();
     // Arguments go as a list: no shell sees the file name. xdg-email refuses
     // an empty subject (it stops before looking for a mail client), so an

@@ -16,7 +16,8 @@ class Mailer
 {
 public:
     virtual ~Mailer() = default;
-    virtual void send(const QString& attachment, const QString& subject, std::function<void(int error)> failed) = 0;
+    virtual void send(const QString& attachment, const QString& subject,
+                      std::function<void(int error)> failed) = 0;
 };
 
 // The mail client of the desktop; `command` is the xdg-email program. The
@@ -26,7 +27,8 @@ class DesktopMailer : public Mailer
 {
 public:
     explicit DesktopMailer(QString command = QStringLiteral("xdg-email")) : m_command(std::move(command)) {}
-    void send(const QString& attachment, const QString& subject, std::function<void(int error)> failed) override;
+    void send(const QString& attachment, const QString& subject,
+              std::function<void(int error)> failed) override;
 
 private:
     QString m_command;

@@ -1,9 +1,9 @@
 #include "FrReport.h"
 
 #include "Application.h"
-#include "report/Composer.h"
 #include "PreviewWindow.h"
 #include "QueryReportData.h"
+#include "report/Composer.h"
 
 namespace tervalin::report {
 

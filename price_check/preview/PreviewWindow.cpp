@@ -1,14 +1,14 @@
 #include "PreviewWindow.h"
 
 #include "Application.h"
-#include "report/Composer.h"
-#include "report/Find.h"
 #include "Printing.h"
 #include "Renderer.h"
-#include "report/ReportFile.h"
 #include "Service.h"
 #include "platform/Keyboard.h"
 #include "platform/Mailer.h"
+#include "report/Composer.h"
+#include "report/Find.h"
+#include "report/ReportFile.h"
 #include "widgets/Glyphs.h"
 
 #include <QComboBox>
@@ -19,6 +19,7 @@
 #include <QPageSetupDialog>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -27,9 +28,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -73,8 +73,8 @@ QString askFileName(QWidget* parent, FileUse use)
         return QFileDialog::getOpenFileName(parent, QString(), QString(), kFileFilter);
     QString filter = kFileFilter;
     QString name = QFileDialog::getSaveFileName(
-        parent, QString(), QString(), use == FileUse::Save ? kFileFilter + QStringLiteral(";;") + kPdfFilter : kFileFilter,
-        &filter);
+        parent, QString(), QString(),
+        use == FileUse::Save ? kFileFilter + QStringLiteral(";;") + kPdfFilter : kFileFilter, &filter);
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty())
         name += filter == kPdfFilter ? QStringLiteral(".pdf") : QStringLiteral(".frp");
     return name;
@@ -83,16 +83,16 @@ QString askFileName(QWidget* parent, FileUse use)
 std::optional<QString> askFindText(QWidget* parent)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(parent, QStringLiteral("Metin Arama"), QStringLiteral("Aranan metin:"),
-                                               QLineEdit::Normal, QString(), &ok);
+    const QString text =
+        QInputDialog::getText(parent, QStringLiteral("Metin Arama"), QStringLiteral("Aranan metin:"),
+                              QLineEdit::Normal, QString(), &ok);
     if (!ok)
         return std::nullopt;
     return text;
 }
 
 // A part of Qt's page setup dialog by the name Qt gives it inside.
-template <typename T>
-T* dialogPart(const QObject& dialog, const char* name)
+template <typename T> T* dialogPart(const QObject& dialog, const char* name)
 {
     T* part = dialog.findChild<T*>(QLatin1String(name));
     if (!part)
@@ -119,8 +119,10 @@ bool askPageSetup(QWidget* parent, PageSetup& page)
     // Margins in millimetres (the first unit it offers).
     if (auto* unit = dialogPart<QComboBox>(dialog, "unitCombo"))
         unit->setCurrentIndex(0);
-    const std::pair<const char*, int> margins[] = {
-        {"leftMargin", page.left}, {"topMargin", page.top}, {"rightMargin", page.right}, {"bottomMargin", page.bottom}};
+    const std::pair<const char*, int> margins[] = {{"leftMargin", page.left},
+                                                   {"topMargin", page.top},
+                                                   {"rightMargin", page.right},
+                                                   {"bottomMargin", page.bottom}};
     for (const auto& [name, units] : margins)
         if (auto* box = dialogPart<QDoubleSpinBox>(dialog, name))
             box->setValue(units / kUnitsPer5Mm * 5);
@@ -209,7 +211,8 @@ QRectF PageView::pageRect(int page) const
 {
     // In double throughout: the content of many pages is taller than an int.
     const double s = scale();
-    const double pw = qMax(1, m_report->page.widthUnits()) * s, ph = qMax(1, m_report->page.heightUnits()) * s;
+    const double pw = qMax(1, m_report->page.widthUnits()) * s,
+                 ph = qMax(1, m_report->page.heightUnits()) * s;
     if (m_zoom.mode == Zoom::TwoPages) {
         const double rowWidth = 2 * pw + kGap;
         const double left = qMax<double>(kGap, (viewport()->width() - rowWidth) / 2);
@@ -246,7 +249,8 @@ double PageView::contentTop() const
 void PageView::scrollContentTo(double y)
 {
     QScrollBar* bar = verticalScrollBar();
-    bar->setValue(int(qBound(double(bar->minimum()), std::round(y / m_pixelsPerStep), double(bar->maximum()))));
+    bar->setValue(
+        int(qBound(double(bar->minimum()), std::round(y / m_pixelsPerStep), double(bar->maximum()))));
 }
 
 void PageView::updateScrollBars()
@@ -371,9 +375,12 @@ PreviewWindow::PreviewWindow(PreparedReport report, std::function<PreparedReport
     m_zoomButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_zoomMenu = new QMenu(m_zoomButton);
     for (int percent : {200, 150, 100, 75, 50, 25, 10})
-        m_zoomMenu->addAction(QStringLiteral("%1%").arg(percent), this,
-                              [this, percent] { chooseZoom({Zoom::Percent, percent}); });
-    m_zoomMenu->addAction(QStringLiteral("&Sayfa Genişliği"), this, [this] { chooseZoom({Zoom::PageWidth, 0}); });
+        m_zoomMenu->addAction(QStringLiteral("%1%").arg(percent), this, [this, percent] {
+            chooseZoom({Zoom::Percent, percent});
+        });
+    m_zoomMenu->addAction(QStringLiteral("&Sayfa Genişliği"), this, [this] {
+        chooseZoom({Zoom::PageWidth, 0});
+    });
     m_zoomMenu->addAction(QStringLiteral("&Tam Sayfa"), this, [this] { chooseZoom({Zoom::WholePage, 0}); });
     m_zoomMenu->addAction(QStringLiteral("&İki Sayfa"), this, [this] { chooseZoom({Zoom::TwoPages, 0}); });
     m_zoomButton->setMenu(m_zoomMenu);
@@ -445,10 +452,18 @@ void PreviewWindow::updateZoomCaption()
 {
     const Zoom z = m_view->zoom();
     switch (z.mode) {
-    case Zoom::Percent: m_zoomButton->setText(QStringLiteral("%1%").arg(z.percent)); break;
-    case Zoom::PageWidth: m_zoomButton->setText(QStringLiteral("Sayfa Genişliği")); break;
-    case Zoom::WholePage: m_zoomButton->setText(QStringLiteral("Tam Sayfa")); break;
-    case Zoom::TwoPages: m_zoomButton->setText(QStringLiteral("İki Sayfa")); break;
+    case Zoom::Percent:
+        m_zoomButton->setText(QStringLiteral("%1%").arg(z.percent));
+        break;
+    case Zoom::PageWidth:
+        m_zoomButton->setText(QStringLiteral("Sayfa Genişliği"));
+        break;
+    case Zoom::WholePage:
+        m_zoomButton->setText(QStringLiteral("Tam Sayfa"));
+        break;
+    case Zoom::TwoPages:
+        m_zoomButton->setText(QStringLiteral("İki Sayfa"));
+        break;
     }
 }
 

@@ -124,7 +124,6 @@ public:
     void findAgain();
     std::optional<FindHit> lastHit() const;
 
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -145,8 +144,9 @@ private:
     QToolBar* m_toolBar = nullptr;
     QToolButton* m_zoomButton = nullptr;
     QMenu* m_zoomMenu = nullptr;
-    QAction *m_open = nullptr, *m_save = nullptr, *m_mail = nullptr, *m_print = nullptr, *m_pageSetup = nullptr,
-            *m_find = nullptr, *m_close = nullptr, *m_help = nullptr, *m_findNext = nullptr;
+    QAction *m_open = nullptr, *m_save = nullptr, *m_mail = nullptr, *m_print = nullptr,
+            *m_pageSetup = nullptr, *m_find = nullptr, *m_close = nullptr, *m_help = nullptr,
+            *m_findNext = nullptr;
 };
 
 // "Rapor Hazırlanıyor": the page in preparation and a working cancel button.

@@ -108,16 +108,17 @@ PrintChoice choiceOf(const QPrintDialog& dialog, const QPrinter& printer)
     // the dialog's own choice is what the user meant.
     if (const auto* set = dialog.findChild<QComboBox*>(QStringLiteral("pageSetCombo"))) {
         const int index = set->isEnabled() ? set->currentIndex() : 0;
-        choice.parity = index == 1 ? PrintChoice::Parity::Odd
+        choice.parity = index == 1   ? PrintChoice::Parity::Odd
                         : index == 2 ? PrintChoice::Parity::Even
                                      : PrintChoice::Parity::All;
     } else {
         // Qt has no public call for the dialog's odd/even choice.
-        qWarning("Qt's print dialog has no QComboBox pageSetCombo: odd and even pages are read from the job options");
+        qWarning("Qt's print dialog has no QComboBox pageSetCombo: odd and even pages are read from the job "
+                 "options");
         const QString pageSet = cupsOption(printer, QStringLiteral("page-set"));
-        choice.parity = pageSet == u"odd" ? PrintChoice::Parity::Odd
+        choice.parity = pageSet == u"odd"    ? PrintChoice::Parity::Odd
                         : pageSet == u"even" ? PrintChoice::Parity::Even
-                                         : PrintChoice::Parity::All;
+                                             : PrintChoice::Parity::All;
     }
     choice.copies = printer.copyCount();
     choice.collate = printer.collateCopies();

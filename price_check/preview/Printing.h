@@ -1,8 +1,8 @@
 #pragma once
 
-#include "report/Prepared.h"
 #include "core/Errors.h"
 #include "core/PageSelection.h"
+#include "report/Prepared.h"
 
 #include <QLocale>
 

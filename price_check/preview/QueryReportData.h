@@ -1,7 +1,7 @@
 #pragma once
 
-#include "report/Composer.h"
 #include "db/Query.h"
+#include "report/Composer.h"
 
 namespace tervalin::report {
 
@@ -20,7 +20,10 @@ public:
     }
     int columnIndex(const QString& column) const override { return m_query.fieldIndex(column); }
     QVariant value(int column) const override { return m_query.value(m_query.currentRow(), column); }
-    formats::Decimal decimal(int column) const override { return m_query.asDecimal(m_query.currentRow(), column); }
+    formats::Decimal decimal(int column) const override
+    {
+        return m_query.asDecimal(m_query.currentRow(), column);
+    }
     bool isText(int column) const override { return m_query.column(column).type == db::FieldType::Text; }
     void finish() { emit m_query.currentRowChanged(m_query.currentRow()); }
 

@@ -103,8 +103,10 @@ QString formatValue(const ReportData& data, int col, ValueFormat format, const Q
     case ValueFormat::Date: {
         const QVariant v = data.value(col);
         // A zero or empty value prints nothing.
-        if (!v.isValid() || (!isText && (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong ||
-                                          v.typeId() == QMetaType::Int) && v.toDouble() == 0.0))
+        if (!v.isValid() || (!isText &&
+                             (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong ||
+                              v.typeId() == QMetaType::Int) &&
+                             v.toDouble() == 0.0))
             return {};
         return isText ? v.toString() : formats::date(v, locale);
     }
@@ -215,12 +217,12 @@ private:
                                       QRectF(x, y, memo.width, memo.height), text, memo.font,
                                       memo.rowColour ? m_rowColour : memo.colour});
             if (memo.bottomLine)
-                page.lines.push_back({memo.name, QPointF(x, y + memo.height), QPointF(x + memo.width, y + memo.height),
-                                      kFrameWidth, qRgb(0, 0, 0)});
+                page.lines.push_back({memo.name, QPointF(x, y + memo.height),
+                                      QPointF(x + memo.width, y + memo.height), kFrameWidth, qRgb(0, 0, 0)});
         }
         for (const Line& line : b.lines)
-            page.lines.push_back({line.name, QPointF(line.x, m_y + line.y), QPointF(line.x + line.width, m_y + line.y),
-                                  kFrameWidth, line.colour});
+            page.lines.push_back({line.name, QPointF(line.x, m_y + line.y),
+                                  QPointF(line.x + line.width, m_y + line.y), kFrameWidth, line.colour});
         m_y += b.height;
     }
 
@@ -246,7 +248,8 @@ private:
             return QString::number(m_out.pages.size());
         auto cached = m_columns.find(expr);
         if (cached == m_columns.end()) {
-            static const QRegularExpression field(QStringLiteral(R"re(^\s*(\w+)\.(?:"([^"]*)"|(\w+))\s*$)re"));
+            static const QRegularExpression field(
+                QStringLiteral(R"re(^\s*(\w+)\.(?:"([^"]*)"|(\w+))\s*$)re"));
             const QRegularExpressionMatch m = field.match(expr);
             int index = -1;
             if (m.hasMatch() && m.captured(1).compare(m_data.name(), Qt::CaseInsensitive) == 0)
@@ -255,9 +258,10 @@ private:
         }
         const int col = *cached;
         if (col < 0)
-            throw ReportError(QStringLiteral("Hesaplama Sırasında Hata Oluştu\n%1\n\nRapor : %2\nNesne : %3\n\n"
-                                             "Tanınmayan Sembol \"%4\"")
-                                  .arg(memo.text, m_def.name, memo.name, expr));
+            throw ReportError(
+                QStringLiteral("Hesaplama Sırasında Hata Oluştu\n%1\n\nRapor : %2\nNesne : %3\n\n"
+                               "Tanınmayan Sembol \"%4\"")
+                    .arg(memo.text, m_def.name, memo.name, expr));
         return formatValue(m_data, col, memo.format, m_options.locale);
     }
 

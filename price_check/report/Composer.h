@@ -70,6 +70,7 @@ struct ComposeOptions
 
 // Lays the report out page by page. Throws ReportError when an expression
 // cannot be evaluated. A cancelled preparation returns no pages.
-PreparedReport compose(const ReportDefinition& definition, ReportData& data, const ComposeOptions& options = {});
+PreparedReport compose(const ReportDefinition& definition, ReportData& data,
+                       const ComposeOptions& options = {});
 
 } // namespace tervalin::report

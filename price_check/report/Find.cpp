@@ -4,7 +4,8 @@
 
 namespace tervalin::report {
 
-std::optional<FindHit> findNext(const PreparedReport& report, const QString& needle, std::optional<FindHit> after)
+std::optional<FindHit> findNext(const PreparedReport& report, const QString& needle,
+                                std::optional<FindHit> after)
 {
     if (needle.isEmpty() || report.pages.empty())
         return std::nullopt;

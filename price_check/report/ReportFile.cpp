@@ -146,7 +146,8 @@ QByteArray encodeReport(const PreparedReport& r)
         w.num<quint32>(quint32(page.texts.size()));
         for (const PreparedText& t : page.texts) {
             w.str(t.object);
-            for (double v : {t.origin.x(), t.origin.y(), t.clip.x(), t.clip.y(), t.clip.width(), t.clip.height()})
+            for (double v :
+                 {t.origin.x(), t.origin.y(), t.clip.x(), t.clip.y(), t.clip.width(), t.clip.height()})
                 w.f64(v);
             w.str(t.text);
             w.str(t.font.family);
@@ -196,14 +197,16 @@ PreparedReport decodeReport(const QByteArray& bytes)
     out.page.top = r.num<qint32>();
     out.page.right = r.num<qint32>();
     out.page.bottom = r.num<qint32>();
-    if (out.page.widthMm <= 0 || out.page.heightMm <= 0 || out.page.widthMm > 5000 || out.page.heightMm > 5000)
+    if (out.page.widthMm <= 0 || out.page.heightMm <= 0 || out.page.widthMm > 5000 ||
+        out.page.heightMm > 5000)
         throw ReportFileError(QStringLiteral("geçersiz kağıt boyu"));
     // Page setup starts from these margins: they must leave some paper.
     if (!out.page.marginsFit())
         throw ReportFileError(QStringLiteral("kenar boşlukları kağıda sığmıyor"));
     const quint32 pages = r.count(kMinPageBytes);
     if (pages > kMaxReportPages)
-        throw ReportFileError(QStringLiteral("%1 sayfadan fazlası gösterilemez").arg(QLocale().toString(kMaxReportPages)));
+        throw ReportFileError(
+            QStringLiteral("%1 sayfadan fazlası gösterilemez").arg(QLocale().toString(kMaxReportPages)));
     out.pages.reserve(pages);
     for (quint32 p = 0; p < pages; ++p) {
         PreparedPage page;
@@ -249,21 +252,32 @@ namespace {
 QString reasonOf(int error)
 {
     switch (error) {
-    case ENOENT: return QStringLiteral("böyle bir dosya ya da klasör yok");
+    case ENOENT:
+        return QStringLiteral("böyle bir dosya ya da klasör yok");
     case EACCES:
-    case EPERM: return QStringLiteral("erişim izni yok");
-    case EISDIR: return QStringLiteral("bu bir klasör, dosya değil");
-    case ENOTDIR: return QStringLiteral("yoldaki bir ad klasör değil");
-    case ENOSPC: return QStringLiteral("diskte yer kalmadı");
-    case EROFS: return QStringLiteral("disk yalnızca okunabilir");
-    case ENAMETOOLONG: return QStringLiteral("dosya adı çok uzun");
+    case EPERM:
+        return QStringLiteral("erişim izni yok");
+    case EISDIR:
+        return QStringLiteral("bu bir klasör, dosya değil");
+    case ENOTDIR:
+        return QStringLiteral("yoldaki bir ad klasör değil");
+    case ENOSPC:
+        return QStringLiteral("diskte yer kalmadı");
+    case EROFS:
+        return QStringLiteral("disk yalnızca okunabilir");
+    case ENAMETOOLONG:
+        return QStringLiteral("dosya adı çok uzun");
     case EMFILE:
-    case ENFILE: return QStringLiteral("açık dosya sayısı sınırda");
-    case EIO: return QStringLiteral("disk okunamadı ya da yazılamadı");
-    case EDQUOT: return QStringLiteral("disk kotası doldu");
+    case ENFILE:
+        return QStringLiteral("açık dosya sayısı sınırda");
+    case EIO:
+        return QStringLiteral("disk okunamadı ya da yazılamadı");
+    case EDQUOT:
+        return QStringLiteral("disk kotası doldu");
     case EFBIG:
         return QStringLiteral("dosya boyu sınırı aşıldı");
-    default: return QStringLiteral("dosya sistemi hatası (%1)").arg(error);
+    default:
+        return QStringLiteral("dosya sistemi hatası (%1)").arg(error);
     }
 }
 

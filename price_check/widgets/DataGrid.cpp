@@ -74,8 +74,8 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const
         if (field < 0)
             return {};
         const auto type = m_query.column(field).type;
-        const bool number = type == db::FieldType::Integer || type == db::FieldType::Numeric ||
-                            type == db::FieldType::Float;
+        const bool number =
+            type == db::FieldType::Integer || type == db::FieldType::Numeric || type == db::FieldType::Float;
         return int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     case Qt::ForegroundRole: {
@@ -259,7 +259,8 @@ void DataGrid::setQueryModel(QueryTableModel* model)
         setColumnWidth(int(i), model->columns()[i].width);
     // Whatever reaches the query goes with the model.
     db::Query& query = model->query();
-    connect(model, &QAbstractItemModel::modelReset, this, [this, &query] { followQuery(query.currentRow()); });
+    connect(model, &QAbstractItemModel::modelReset, this,
+            [this, &query] { followQuery(query.currentRow()); });
     connect(&query, &db::Query::currentRowChanged, this, &DataGrid::followQuery);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, model,
             [this, &query](const QModelIndex& current) {
@@ -278,7 +279,8 @@ void DataGrid::followQuery(int row)
     m_syncing = true;
     if (row >= 0 && row < m_model->rowCount()) {
         const QModelIndex index = m_model->index(row, qMax(0, currentIndex().column()));
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(index,
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(index);
     } else {
         selectionModel()->clear();

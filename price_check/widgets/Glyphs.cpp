@@ -111,10 +111,11 @@ QIcon flask()
 {
     QImage img(32, 32, QImage::Format_Indexed8);
     // Sixteen colours, as the icon's format demands.
-    const QRgb palette[16] = {qRgba(0, 0, 0, 0), qRgb(0, 0, 0),     qRgb(128, 0, 0),   qRgb(0, 128, 0),
-                              qRgb(128, 128, 0), qRgb(0, 0, 128),   qRgb(128, 0, 128), qRgb(0, 128, 128),
-                              qRgb(192, 192, 192), qRgb(128, 128, 128), qRgb(255, 0, 0), qRgb(0, 255, 0),
-                              qRgb(255, 255, 0), qRgb(0, 0, 255),   qRgb(255, 0, 255), qRgb(255, 255, 255)};
+    const QRgb palette[16] = {
+        qRgba(0, 0, 0, 0),   qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),
+        qRgb(128, 128, 0),   qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128),
+        qRgb(192, 192, 192), qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),
+        qRgb(255, 255, 0),   qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(255, 255, 255)};
     img.setColorTable(QList<QRgb>(std::begin(palette), std::end(palette)));
     img.fill(0);
     QImage rgb(32, 32, QImage::Format_ARGB32);
@@ -191,7 +192,8 @@ QPixmap makerLogo()
         f.setPixelSize(12);
         f.setBold(false);
         p.setFont(f);
-        p.drawText(QRect(76, 48, 122, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Eczane Yazılımları"));
+        p.drawText(QRect(76, 48, 122, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("Eczane Yazılımları"));
     }
     return QPixmap::fromImage(img);
 }
@@ -207,7 +209,7 @@ QIcon envelope()
             p.drawLine(QPointF(12.5, y), QPointF(16.5, y));
         p.setPen(QPen(Qt::black, 1));
         p.setBrush(QColor(250, 235, 180));
-        p.drawRect(QRectF(0.5, 6.5, 15, 11)); // envelope
+        p.drawRect(QRectF(0.5, 6.5, 15, 11));                                               // envelope
         p.drawPolyline(QPolygonF({QPointF(0.5, 6.5), QPointF(8, 13), QPointF(15.5, 6.5)})); // flap
     }));
 }

@@ -25,7 +25,7 @@ namespace tervalin {
 namespace {
 constexpr int kVisibleRows = 7;
 const QString kLoadingText = QStringLiteral("Ürün listesi yükleniyor…");
-}
+} // namespace
 
 LookupCombo::LookupCombo(QWidget* parent) : QLineEdit(parent)
 {
@@ -407,7 +407,8 @@ void LookupCombo::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
     // Losing the keyboard to a pop-up, a message box or another application is
     // not leaving the control.
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason || !m_modified)
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason ||
+        !m_modified)
         return;
     m_modified = false;
     try {
@@ -441,13 +442,14 @@ void LookupCombo::openList()
         return;
     const int frame = 2 * m_view->frameWidth();
     const QMargins margins = m_popup->contentsMargins() + m_popup->layout()->contentsMargins();
-    int listWidth = frame + margins.left() + margins.right() + m_view->verticalScrollBar()->sizeHint().width();
+    int listWidth =
+        frame + margins.left() + margins.right() + m_view->verticalScrollBar()->sizeHint().width();
     for (const GridColumn& c : m_model->columns())
         listWidth += c.width;
     // Seven whole rows under the titles, and the size grip below them.
     const int rowHeight = m_view->verticalHeader()->defaultSectionSize();
-    const int h = margins.top() + m_view->horizontalHeader()->sizeHint().height() + kVisibleRows * rowHeight + frame +
-                  m_grip->sizeHint().height() + margins.bottom();
+    const int h = margins.top() + m_view->horizontalHeader()->sizeHint().height() + kVisibleRows * rowHeight +
+                  frame + m_grip->sizeHint().height() + margins.bottom();
     const int w = qMax(width(), listWidth);
     QPoint pos = mapToGlobal(QPoint(0, height()));
     if (const QScreen* s = screen()) {

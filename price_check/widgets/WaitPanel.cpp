@@ -78,13 +78,16 @@ db::Waiter::Outcome WaitPanel::wait(db::Call& call, std::chrono::steady_clock::t
     if (m_loop) {
         // Never two waits at once; should it come to that, the inner one blocks.
         return call.waitFor(duration_cast<milliseconds>(deadline - steady_clock::now())) ? Outcome::Done
-                                                                                        : Outcome::TimedOut;
+                                                                                         : Outcome::TimedOut;
     }
     QEventLoop loop;
     m_loop = &loop;
     m_outcome = Outcome::GivenUp; // the loop may also end because the program is ending
     m_closeRequested = false;
-    call.onDone([&loop] { QMetaObject::invokeMethod(&loop, [&loop] { loop.exit(0); }, Qt::QueuedConnection); });
+    call.onDone([&loop] {
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.exit(0); }, Qt::QueuedConnection);
+    });
 
     auto remaining = [](steady_clock::time_point t) {
         return int(qMax<qint64>(0, duration_cast<milliseconds>(t - steady_clock::now()).count()));

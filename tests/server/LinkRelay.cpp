@@ -39,7 +39,7 @@ void resetAndClose(int fd)
 
 struct LinkRelay::Link
 {
-    int fd[2] = {-1, -1};  // 0: the program's side, 1: the server's side
+    int fd[2] = {-1, -1};        // 0: the program's side, 1: the server's side
     std::deque<Piece> toward[2]; // toward[i]: bytes waiting to be written to fd[i]
     bool closed = false;
     std::atomic<int> own{-1}; // a mode of its own, else (-1) the relay's
@@ -205,9 +205,9 @@ void LinkRelay::run()
             for (auto& q : l->toward)
                 if (!q.empty())
                     timeout = std::min<int>(
-                        timeout, int(std::max<long>(
-                                     1, std::chrono::duration_cast<std::chrono::milliseconds>(q.front().due - now)
-                                            .count())));
+                        timeout, int(std::max<long>(1, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                           q.front().due - now)
+                                                           .count())));
         if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
             break;
         if (fds[0].revents & POLLIN)
