@@ -151,6 +151,24 @@ struct Box
     qint64 at;
 };
 
+// Asks the program to end, by the signal or, with none, Alt+F4 on its window,
+// and checks that it ends well within 3 s.
+void endsWellOnRequest(QProcess& program, const QString& window, int signal)
+{
+    QElapsedTimer ending;
+    ending.start();
+    if (signal)
+        ::kill(pid_t(program.processId()), signal);
+    else
+        QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                               QStringLiteral("key"), QStringLiteral("alt+F4")}));
+    QVERIFY2(program.waitForFinished(10000), "the program did not end");
+    qInfo("the program ended %lld ms after the request", ending.elapsed());
+    QVERIFY2(ending.elapsed() < 3000, qPrintable(QStringLiteral("ended after %1 ms").arg(ending.elapsed())));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
 // Records each box with the time it came, on the test's clock.
 struct TimedBoxes : dialogs::MessageBoxes
 {
@@ -602,19 +620,7 @@ void TestFaults::faults()
             // The program has sent its question and waits for the answer.
             QTest::qWait(1500);
         }
-        QElapsedTimer ending;
-        ending.start();
-        if (signal)
-            ::kill(pid_t(program.processId()), signal);
-        else
-            QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
-                                   QStringLiteral("key"), QStringLiteral("alt+F4")}));
-        QVERIFY2(program.waitForFinished(10000), "the program did not end");
-        qInfo("the program ended %lld ms after the request", ending.elapsed());
-        QVERIFY2(ending.elapsed() < 3000,
-                 qPrintable(QStringLiteral("ended after %1 ms").arg(ending.elapsed())));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        endsWellOnRequest(program, window, signal);
         return;
     }
     case CorrectedPassword: {
@@ -791,19 +797,7 @@ void TestFaults::faults()
         QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
         // The list's link is open and held: the program is reading the list.
         QTRY_VERIFY_WITH_TIMEOUT(m_relay->connections() >= 2, 10000);
-        QElapsedTimer ending;
-        ending.start();
-        if (signal)
-            ::kill(pid_t(program.processId()), signal);
-        else
-            QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
-                                   QStringLiteral("key"), QStringLiteral("alt+F4")}));
-        QVERIFY2(program.waitForFinished(10000), "the program did not end");
-        qInfo("the program ended %lld ms after the request", ending.elapsed());
-        QVERIFY2(ending.elapsed() < 3000,
-                 qPrintable(QStringLiteral("ended after %1 ms").arg(ending.elapsed())));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        endsWellOnRequest(program, window, signal);
         return;
     }
     }

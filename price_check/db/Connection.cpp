@@ -35,6 +35,13 @@ IUtil* util()
     return u;
 }
 
+StatusHolder::StatusHolder() : status(master()->getStatus()) {}
+
+StatusHolder::~StatusHolder()
+{
+    status->dispose();
+}
+
 QString statusText(const IStatus* status)
 {
     char buffer[4096] = {};

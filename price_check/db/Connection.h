@@ -157,6 +157,15 @@ Firebird::ITransaction* startReadTransaction(Firebird::IAttachment* attachment);
 // Firebird's entry points, shared by the whole program.
 Firebird::IMaster* master();
 Firebird::IUtil* util();
+// A status of the client library for the calls of one scope, released at its end.
+struct StatusHolder
+{
+    StatusHolder();
+    ~StatusHolder();
+    StatusHolder(const StatusHolder&) = delete;
+    StatusHolder& operator=(const StatusHolder&) = delete;
+    Firebird::IStatus* status;
+};
 // The client library's text for a failed call, and its first error code.
 QString statusText(const Firebird::IStatus* status);
 long statusCode(const Firebird::IStatus* status);

@@ -14,12 +14,6 @@ namespace tervalin::db {
 
 namespace {
 
-struct StatusHolder
-{
-    IStatus* status = master()->getStatus();
-    ~StatusHolder() { status->dispose(); }
-};
-
 // What a read holds on its own attachment.
 struct Handles
 {

@@ -18,12 +18,6 @@ using namespace Firebird;
 namespace tervalin::db {
 namespace {
 
-struct StatusHolder
-{
-    IStatus* status = master()->getStatus();
-    ~StatusHolder() { status->dispose(); }
-};
-
 // Releases what a failed call leaves behind: an open cursor left unreleased
 // after an error makes later opens fail with "Cursor is already open".
 template <class T> struct Released
