@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QtTest>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace tervalin::test {
 
 DatabaseCopy::DatabaseCopy()
@@ -42,6 +45,15 @@ std::unique_ptr<TFrmMenu> openMainWindow(const db::ConnectionSettings& settings)
     if (!QTest::qWaitFor([&] { return !window->QSTOKLoader->loading(); }, 60000))
         qWarning("the product list did not arrive");
     return window;
+}
+
+int endClientLibrary(int result)
+{
+    if (!db::shutdownClientLibrary(std::chrono::milliseconds(2000))) {
+        std::fflush(nullptr);
+        _exit(result);
+    }
+    return result;
 }
 
 } // namespace tervalin::test

@@ -78,12 +78,29 @@ template <typename T> T* qtDialogPart(const QObject* dialog, const char* name, Q
     return part;
 }
 
+// Ends the database client library as the program does at its end; returns
+// the test's result, or ends the process with it when the library cannot end.
+int endClientLibrary(int result);
+
 } // namespace tervalin::test
 
 // main() of a GUI test: the program's own application object, so that errors
 // leaving handlers reach the error box as in the program, and the client
-// library readied as the program readies it.
+// library readied and ended as the program does: ended before main() returns,
+// or the process ends without it when a call to a server is still stuck (left
+// to exit handlers, Firebird 4's client ends itself while such a call runs and
+// crashes).
 #define TERVALIN_GUI_TEST_MAIN(TestObject)                                                                   \
-    QTEST_MAIN_WRAPPER(TestObject, tervalin::TApplication app(argc, argv);                                   \
-                       tervalin::TApplication::setTitle(QStringLiteral("Tervalin Fiyat Kontrolü"));          \
-                       tervalin::db::prepareClientLibrary();)
+    int main(int argc, char* argv[])                                                                         \
+    {                                                                                                        \
+        tervalin::TApplication app(argc, argv);                                                              \
+        tervalin::TApplication::setTitle(QStringLiteral("Tervalin Fiyat Kontrolü"));                         \
+        tervalin::db::prepareClientLibrary();                                                                \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        int rc = 0;                                                                                          \
+        {                                                                                                    \
+            TestObject tc;                                                                                   \
+            rc = QTest::qExec(&tc, argc, argv);                                                              \
+        }                                                                                                    \
+        return tervalin::test::endClientLibrary(rc);                                                         \
+    }

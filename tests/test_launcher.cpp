@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -506,6 +507,15 @@ struct OpenerDesktop
     std::vector<std::tuple<const char*, bool, QByteArray>> saved;
 };
 
+// Whether the desktop's xdg-open ends with a failure when the browser does:
+// Debian 13's (xdg-utils 1.2) reports success whatever the browser's exit
+// status, and then no program can tell that the address did not open.
+bool openerReportsBrowserFailure(const QString& base)
+{
+    OpenerDesktop desktop(base + QStringLiteral("/probe"), QStringLiteral("exit 3"), true);
+    return QProcess::execute(QStringLiteral("xdg-open"), {QStringLiteral("http://www.sarkova.example")}) != 0;
+}
+
 void TestLauncher::openerExitStatusIsTheAnswer_data()
 {
     QTest::addColumn<QString>("browser"); // empty: none registered
@@ -522,6 +532,8 @@ void TestLauncher::openerExitStatusIsTheAnswer()
     QFETCH(QString, browser);
     QFETCH(bool, withOpener);
     QFETCH(bool, opened);
+    if (browser == QLatin1String("exit 3") && !openerReportsBrowserFailure(m_base->path()))
+        QSKIP("this desktop's xdg-open reports success whatever the browser's exit status (xdg-utils 1.2)");
     m_shellInPlace.reset();
     const QString log = m_base->filePath(QStringLiteral("browser.log"));
     const QString go = m_base->filePath(QStringLiteral("go"));
@@ -550,6 +562,8 @@ void TestLauncher::openerExitStatusIsTheAnswer()
 
 void TestLauncher::failingOpenerSwitchesTheLinkOff()
 {
+    if (!openerReportsBrowserFailure(m_base->path()))
+        QSKIP("this desktop's xdg-open reports success whatever the browser's exit status (xdg-utils 1.2)");
     m_shellInPlace.reset();
     const QString log = m_base->filePath(QStringLiteral("browser.log"));
     auto form = openWindow();
