@@ -16,6 +16,7 @@
 #include "db/Query.h"
 #include "server/LinkRelay.h"
 #include "server/LocalPort.h"
+#include "server/ServerScript.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LookupCombo.h"
 #include "widgets/WaitPanel.h"
@@ -35,21 +36,11 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kPassword = QStringLiteral("Ar1za-Testi-7781");
-const QString kScript = QStringLiteral(PROJECT_SOURCE_DIR "/tests/server/firebird-server.sh");
 // The barcodes of two boxes and what the database says about them.
 const QString kFirstBox = QStringLiteral("8699514010019");  // TORVANEX, 4 equivalents
 const QString kSecondBox = QStringLiteral("8699514010033"); // KOLVASTA, 4 equivalents
 constexpr int kFirstProduct = 4;
 constexpr int kSecondProduct = 2;
-
-bool runScript(const QStringList& args, const QByteArray& input = {})
-{
-    QProcess p;
-    p.start(QStringLiteral("bash"), QStringList{kScript} + args);
-    p.write(input);
-    p.closeWriteChannel();
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 // xdotool started and not waited for: the keys arrive while the test's event
 // loop (and the window's waits inside it) run. Commands are separated by ";".
@@ -241,14 +232,14 @@ void TestFaults::initTestCase()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X server with a window manager");
     m_serverPort = freeLocalPort();
-    QVERIFY(runScript({QStringLiteral("init"), m_root.path(), QString::number(m_serverPort)},
-                      kPassword.toUtf8() + '\n'));
+    QVERIFY(test::runServerScript({QStringLiteral("init"), m_root.path(), QString::number(m_serverPort)},
+                                  kPassword.toUtf8() + '\n'));
     m_database = m_root.filePath(QStringLiteral("data/price.fdb"));
     QProcess create;
     create.start(QStringLiteral(PROJECT_SOURCE_DIR "/database/create-database.sh"),
                  {m_database, QStringLiteral(PROJECT_SOURCE_DIR "/tests/data/fixture.sql")});
     QVERIFY(create.waitForFinished(60000) && create.exitCode() == 0);
-    QVERIFY(runScript({QStringLiteral("start"), m_root.path()}));
+    QVERIFY(test::runServerScript({QStringLiteral("start"), m_root.path()}));
     m_relay = std::make_unique<LinkRelay>(m_serverPort);
     QString error;
     QVERIFY2(keyring::writePassword(QStringLiteral("SYSDBA"), kPassword, &error), qPrintable(error));
@@ -262,7 +253,7 @@ void TestFaults::cleanupTestCase()
     m_window.reset();
     pauseServer(false);
     m_relay.reset();
-    runScript({QStringLiteral("stop"), m_root.path()});
+    test::runServerScript({QStringLiteral("stop"), m_root.path()});
 }
 
 void TestFaults::init()

@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "db/Query.h"
 #include "server/LocalPort.h"
+#include "server/ServerScript.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LookupCombo.h"
 
@@ -25,16 +26,6 @@ using namespace tervalin;
 namespace {
 
 const QString kPassword = QStringLiteral("Zq7-Parola-Gizli-4412");
-const QString kScript = QStringLiteral(PROJECT_SOURCE_DIR "/tests/server/firebird-server.sh");
-
-bool runScript(const QStringList& args, const QByteArray& input = {})
-{
-    QProcess p;
-    p.start(QStringLiteral("bash"), QStringList{kScript} + args);
-    p.write(input);
-    p.closeWriteChannel();
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 // Collects everything the process writes to standard output and error.
 class OutputCapture
@@ -108,14 +99,14 @@ private:
 void TestServer::initTestCase()
 {
     m_port = freeLocalPort();
-    QVERIFY(runScript({QStringLiteral("init"), m_root.path(), QString::number(m_port)},
-                      kPassword.toUtf8() + '\n'));
+    QVERIFY(test::runServerScript({QStringLiteral("init"), m_root.path(), QString::number(m_port)},
+                                  kPassword.toUtf8() + '\n'));
     m_database = m_root.filePath(QStringLiteral("data/price.fdb"));
     // Made by the server's own tools, in its own on-disk version.
-    QVERIFY(runScript({QStringLiteral("create"), m_root.path(), m_database,
-                       QStringLiteral(PROJECT_SOURCE_DIR "/tests/data/fixture.sql"),
-                       QStringLiteral(PROJECT_SOURCE_DIR "/tests/data/server_fixture.sql")}));
-    QVERIFY(runScript({QStringLiteral("start"), m_root.path()}));
+    QVERIFY(test::runServerScript({QStringLiteral("create"), m_root.path(), m_database,
+                                   QStringLiteral(PROJECT_SOURCE_DIR "/tests/data/fixture.sql"),
+                                   QStringLiteral(PROJECT_SOURCE_DIR "/tests/data/server_fixture.sql")}));
+    QVERIFY(test::runServerScript({QStringLiteral("start"), m_root.path()}));
 
     // The password goes into the keyring through the program's own code, the
     // connection into the settings file.
@@ -131,7 +122,7 @@ void TestServer::initTestCase()
 void TestServer::cleanupTestCase()
 {
     m_window.reset();
-    runScript({QStringLiteral("stop"), m_root.path()});
+    test::runServerScript({QStringLiteral("stop"), m_root.path()});
 }
 
 void TestServer::init()
@@ -229,7 +220,7 @@ void TestServer::serverStoppedThenStartedAgain()
     m_window = test::openMainWindow(settingsFromStore());
     scan(*m_window, QStringLiteral("8699514010019"));
     QCOMPARE(m_window->QLOAD->recordCount(), 4);
-    QVERIFY(runScript({QStringLiteral("stop"), m_root.path()}));
+    QVERIFY(test::runServerScript({QStringLiteral("stop"), m_root.path()}));
     // The next scan fails with the library's text; the program keeps running.
     scan(*m_window, QStringLiteral("8699514010033"));
     QCOMPARE(m_messages->messages.size(), size_t(1));
@@ -243,7 +234,7 @@ void TestServer::serverStoppedThenStartedAgain()
         m_messages->messages[1].text.startsWith(QStringLiteral("Unable to complete network request to host")),
         qPrintable(m_messages->messages[1].text));
     // Back again: the next scan attaches anew and works, no restart needed.
-    QVERIFY(runScript({QStringLiteral("start"), m_root.path()}));
+    QVERIFY(test::runServerScript({QStringLiteral("start"), m_root.path()}));
     scan(*m_window, QStringLiteral("8699514010033"));
     QCOMPARE(m_messages->messages.size(), size_t(2));
     QCOMPARE(m_window->DBLCSTOK->value().toInt(), 2);
