@@ -8,11 +8,13 @@ namespace tervalin::db {
 
 void prepareSystemClientLibrary() {}
 
-LibraryCallScope::LibraryCallScope() : m_saved{}
+LibraryCallScope::LibraryCallScope(Signals) : m_saved{}
 {
     errno = 0;
 }
 
 LibraryCallScope::~LibraryCallScope() = default;
+
+void holdProgramSignals() {}
 
 } // namespace tervalin::db
