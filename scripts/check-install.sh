@@ -296,8 +296,14 @@ fb=$(mktemp -d); chmod 0777 "$fb"; mkdir -p "$sys$fb"; mount --bind "$fb" "$sys$
 as_user sh -c '
   Xvfb :57 -screen 0 1024x768x24 -fbdir '"$fb"' -nolisten tcp & x=$!
   export DISPLAY=:57 XDG_RUNTIME_DIR=/tmp/runtime-eczaci; mkdir -p -m 0700 $XDG_RUNTIME_DIR
-  for i in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.2; done
+  # On a loaded machine the X server and the window manager can take many
+  # seconds: the program starts once both answer (the activation below needs
+  # the window manager).
+  for i in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.2; done
+  xdpyinfo >/dev/null 2>&1 || { echo "the X server did not start" >&2; exit 1; }
   openbox & wm=$!
+  for i in $(seq 300); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.2; done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || { echo "the window manager did not start" >&2; exit 1; }
   tervalin & app=$!
   for i in $(seq 60); do xdotool search --name "Tervalin" >/dev/null 2>&1 && break; sleep 1; done
   sleep 2
