@@ -221,7 +221,7 @@ double startBefore(const db::ConnectionSettings& s)
     const auto t0 = Clock::now();
     auto w = std::make_unique<TFrmMenu>(s);
     FrmMenu = w.get();
-    w->IBDB.open(); // the window's attach alone, as it was
+    w->FormCreate();
     ReopenQuery(*w->QSTOK);
     benchmark::DoNotOptimize(w->grab()); // the first paint of the whole window
     const double ms = msSince(t0);

@@ -115,13 +115,6 @@ void TEdit::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
-namespace {
-void listFailed(std::exception_ptr error)
-{
-    TApplication::handleException(error);
-}
-} // namespace
-
 TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent)
     : QWidget(parent), m_burst([this] { return m_clock.elapsed(); })
 {
@@ -145,7 +138,7 @@ TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent)
     QSTOKROW->setSql(statements::productByCode());
     QSTOKLoader = new db::ListLoader(IBDB, *QSTOK, this);
     // A list that failed says so once; the next scan reads it again.
-    QSTOKLoader->onFailed = listFailed;
+    QSTOKLoader->onFailed = [](std::exception_ptr error) { TApplication::handleException(error); };
 
     buildLayout();
     connect(QSTOKLoader, &db::ListLoader::loadingChanged, DBLCSTOK, &LookupCombo::setListLoading);
@@ -479,29 +472,8 @@ bool TFrmMenu::eventFilter(QObject* watched, QEvent* event)
 void TFrmMenu::FormCreate()
 {
     FEnterText.clear();
-    if (IBDB.connected())
-        return;
-    // The product list's own attachment is made beside the window's rather
-    // than after it: the list is in a whole attach sooner. While the window
-    // attaches, a failure of the list waits: when the window's attach fails
-    // too, its box says it all, the list is given up and read again later
-    // (at the showing, or at the first scan).
-    std::exception_ptr listFailure;
-    QSTOKLoader->onFailed = [&listFailure](std::exception_ptr error) { listFailure = error; };
-    struct Restore
-    {
-        db::ListLoader& loader;
-        ~Restore() { loader.onFailed = listFailed; }
-    } restore{*QSTOKLoader};
-    QSTOKLoader->start();
-    try {
+    if (!IBDB.connected())
         IBDB.open();
-    } catch (...) {
-        QSTOKLoader->stop();
-        throw;
-    }
-    if (listFailure)
-        listFailed(listFailure);
 }
 
 void TFrmMenu::FormShow()

@@ -12,7 +12,6 @@
 #include "UnitGenel.h"
 #include "UnitMenu.h"
 #include "core/Settings.h"
-#include "core/Statements.h"
 #include "db/ListLoader.h"
 #include "db/Query.h"
 #include "server/LinkRelay.h"
@@ -42,9 +41,6 @@ const QString kFirstBox = QStringLiteral("8699514010019");  // TORVANEX, 4 equiv
 const QString kSecondBox = QStringLiteral("8699514010033"); // KOLVASTA, 4 equivalents
 constexpr int kFirstProduct = 4;
 constexpr int kSecondProduct = 2;
-// The product list's statement: only the list's own attachment sends it, and
-// the relay holds that link by it.
-const std::string kListStatement = tervalin::statements::productList().toStdString();
 
 // xdotool started and not waited for: the keys arrive while the test's event
 // loop (and the window's waits inside it) run. Commands are separated by ";".
@@ -703,7 +699,7 @@ void TestFaults::faults()
     case ScanWhileListLoads:
     case KeysKeptWhileListLoads: {
         // The window's own link works; the product list's is held.
-        m_relay->holdLinksSending(kListStatement, LinkRelay::Mode::Stall);
+        m_relay->holdLaterLinks(1, LinkRelay::Mode::Stall);
         const qint64 started = m_clock.elapsed();
         CHECK(openWindowWhileListLoads());
         TFrmMenu& w = *m_window;
@@ -754,8 +750,8 @@ void TestFaults::faults()
         return;
     }
     case ListFailsThenNextScan: {
-        // The list's link is gone for good: its statement gets no answer.
-        m_relay->holdLinksSending(kListStatement, LinkRelay::Mode::Drop);
+        // The list's link is gone for good: its attach gets no answer.
+        m_relay->holdLaterLinks(1, LinkRelay::Mode::Drop);
         const qint64 started = m_clock.elapsed();
         CHECK(openWindowWhileListLoads());
         TFrmMenu& w = *m_window;
@@ -784,7 +780,7 @@ void TestFaults::faults()
         return;
     }
     case CloseDuringListLoad: {
-        m_relay->holdLinksSending(kListStatement, LinkRelay::Mode::Stall);
+        m_relay->holdLaterLinks(1, LinkRelay::Mode::Stall);
         QProcess program;
         CHECK(startProgram(program, settings().databaseName));
         QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(program.processId()).isEmpty(), 30000);

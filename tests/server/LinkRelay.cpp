@@ -45,8 +45,7 @@ struct LinkRelay::Link
     std::atomic<int> own{-1}; // a mode of its own, else (-1) the relay's
     long long number = 0;
     std::atomic<long long> roundTrips{0};
-    int lastFrom = 1;     // the side that sent last
-    std::string sentTail; // the program's last bytes, for bytes split across pieces
+    int lastFrom = 1; // the side that sent last
     Mode modeOr(Mode relay) const { return own < 0 ? relay : Mode(own.load()); }
     ~Link()
     {
@@ -129,19 +128,11 @@ void LinkRelay::holdLaterLinks(int passing, Mode mode)
     m_laterMode = mode;
 }
 
-void LinkRelay::holdLinksSending(std::string bytes, Mode mode)
-{
-    std::lock_guard lock(m_mutex);
-    m_holdBytes = std::move(bytes);
-    m_holdMode = mode;
-}
-
 void LinkRelay::releaseLinks()
 {
     {
         std::lock_guard lock(m_mutex);
         m_passing = -1;
-        m_holdBytes.clear();
         for (auto& l : m_links)
             l->own = -1;
     }
@@ -281,20 +272,7 @@ void LinkRelay::run()
                         l->closed = true;
                     continue;
                 }
-                Mode pieceMode = mode;
-                if (side == 0) {
-                    std::lock_guard lock(m_mutex);
-                    if (!m_holdBytes.empty() && l->own < 0) {
-                        l->sentTail.append(buffer, size_t(n));
-                        if (l->sentTail.find(m_holdBytes) != std::string::npos) {
-                            l->own = int(m_holdMode);
-                            pieceMode = m_holdMode;
-                        }
-                        if (l->sentTail.size() >= m_holdBytes.size())
-                            l->sentTail.erase(0, l->sentTail.size() - m_holdBytes.size() + 1);
-                    }
-                }
-                if (pieceMode == Mode::Drop)
+                if (mode == Mode::Drop)
                     continue; // gone, as on a link that is cut
                 if (side == 1)
                     m_fromServer += n;

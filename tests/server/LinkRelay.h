@@ -4,7 +4,6 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,11 +36,6 @@ public:
     // every later one keeps `mode` of its own (a program's second attachment
     // stalls while its first one works).
     void holdLaterLinks(int passing, Mode mode);
-    // A link that sends these bytes (a statement that one attachment sends
-    // and no other, such as the product list's) keeps `mode` of its own from
-    // then on, those bytes included: the link of a program's second
-    // attachment, whichever of the two was opened first.
-    void holdLinksSending(std::string bytes, Mode mode);
     // Every link follows the relay's mode again.
     void releaseLinks();
     // Bytes that came from the server's side, on all links so far.
@@ -67,8 +61,6 @@ private:
     bool m_cut = false;
     int m_passing = -1; // links still to follow the relay's mode; -1: all
     Mode m_laterMode = Mode::Pass;
-    std::string m_holdBytes; // empty: none
-    Mode m_holdMode = Mode::Pass;
     std::atomic<long long> m_fromServer{0};
     long long m_linksOpened = 0;
     std::vector<std::unique_ptr<Link>> m_links;
