@@ -131,7 +131,11 @@ TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent)
     QSTOK = new db::Query(IBDB, QStringLiteral("QSTOK"), this);
     QSTOK->setSql(statements::productList());
     QGEN = new db::Query(IBDB, QStringLiteral("QGEN"), this);
-    QGEN->setSql(statements::scanLookup());
+    // On a server a scan is one statement, the barcode lookup with the
+    // equivalents: a round trip fewer. The embedded engine has no trips to
+    // save, and there the lookup and the equivalents apart cost less (the
+    // joined statement sorts more).
+    QGEN->setSql(IBDB.remote() ? statements::scanLookup() : statements::barcodeLookup());
     QLOAD = new db::Query(IBDB, QStringLiteral("QLOAD"), this);
     QLOAD->setSql(statements::equivalents());
     QSTOKROW = new db::Query(IBDB, QStringLiteral("QSTOKROW"), this);
@@ -576,7 +580,10 @@ void TFrmMenu::Edit1Exit()
         return;
     try {
         // The barcode columns hold 13 characters: a case's GTIN-14 is no product's.
-        const int code = text.size() > gs1::kBarcodeLength ? 0 : FindProductWithEquivalents(*QGEN, text);
+        const bool together = IBDB.remote();
+        const int code = text.size() > gs1::kBarcodeLength ? 0
+                         : together                        ? FindProductWithEquivalents(*QGEN, text)
+                                                           : FindProductByBarcode(*QGEN, text);
         m_lookupFailed = false;
         if (code <= 0) {
             ShowWarning(QStringLiteral("Girilen Barkodda [") + text +
@@ -585,7 +592,7 @@ void TFrmMenu::Edit1Exit()
         }
         EnsureProductList();
         // The drop-down's update takes the equivalents the lookup brought.
-        m_scannedCode = code;
+        m_scannedCode = together ? code : 0;
         struct Forget
         {
             int& code;
