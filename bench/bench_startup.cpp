@@ -80,7 +80,7 @@ db::ConnectionSettings settingsFor(const Target& t, bool remote,
     s.userName = QStringLiteral("SYSDBA");
     s.characterSet = QStringLiteral("WIN1254");
     s.wireCompression = compression;
-    s.statementTimeoutSeconds = 60;
+    s.statementTimeoutSeconds = 600; // the order before reads 1 000 000 products over 25 ms in one statement
     if (remote) {
         s.databaseName = QStringLiteral("127.0.0.1/%1:%2").arg(g_relay->port()).arg(t.served);
         s.password = QString::fromUtf8(g_password);
