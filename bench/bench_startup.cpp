@@ -3,7 +3,9 @@
 // library's own fetch of the list (attach, prepare, every row read) and beside
 // the order the program had before (the window shown only once the whole list
 // was read). Embedded, and on a private Firebird server reached through the
-// fault harness's relay with 10 ms of delay each way. Then the product list's
+// fault harness's relay with 10 ms and with 25 ms of delay each way (round
+// trips of 20 and 50 ms; 25 ms at 1 000 000 products only with
+// BENCH_STARTUP_FAR_ALL=1: over a minute a fetch). Then the product list's
 // bytes on the wire with the client's wire compression on and off, on the
 // relay with 10 ms and with no delay.
 //
@@ -13,6 +15,7 @@
 // the server reads a copy of it. Counters are in milliseconds, bytes in MB.
 
 #include "Application.h"
+#include "Service.h"
 #include "UnitGenel.h"
 #include "UnitMenu.h"
 #include "core/Statements.h"
@@ -77,7 +80,7 @@ db::ConnectionSettings settingsFor(const Target& t, bool remote,
     s.userName = QStringLiteral("SYSDBA");
     s.characterSet = QStringLiteral("WIN1254");
     s.wireCompression = compression;
-    s.statementTimeoutSeconds = 60;
+    s.statementTimeoutSeconds = 600; // the order before reads 1 000 000 products over 25 ms in one statement
     if (remote) {
         s.databaseName = QStringLiteral("127.0.0.1/%1:%2").arg(g_relay->port()).arg(t.served);
         s.password = QString::fromUtf8(g_password);
@@ -178,11 +181,12 @@ struct StartTimes
     double attach = 0, paint = 0, scan = 0, list = 0;
     int rows = 0;
     bool scanned = false;
+    long long scanRoundTrips = -1; // on the window's link, from the attach done to the scan answered
 };
 
 // The program as it starts now: the window created and attached, shown at
 // once, a scan, the product list arriving in the background.
-StartTimes startNow(const db::ConnectionSettings& s)
+StartTimes startNow(const db::ConnectionSettings& s, bool remote)
 {
     StartTimes t;
     const auto t0 = Clock::now();
@@ -192,12 +196,16 @@ StartTimes startNow(const db::ConnectionSettings& s)
     w->installEventFilter(&painted);
     w->FormCreate();
     t.attach = msSince(t0);
+    const long long link = remote ? g_relay->newestLink() : 0;
+    const long long tripsBefore = remote ? g_relay->roundTrips(link) : 0;
     w->show();
     waitUntil([&] { return painted.seen; });
     t.paint = msSince(t0);
     w->Edit1->setText(kBarcode);
     w->Edit1Exit();
     t.scan = msSince(t0);
+    if (remote)
+        t.scanRoundTrips = g_relay->roundTrips(link) - tripsBefore;
     t.scanned = w->QLOAD->isOpen() && w->QLOAD->recordCount() == 10 && !w->DBLCSTOK->text().isEmpty();
     waitUntil([&] { return !w->QSTOKLoader->loading(); });
     t.list = msSince(t0);
@@ -222,11 +230,11 @@ double startBefore(const db::ConnectionSettings& s)
     return ms;
 }
 
-void BM_StartUp(benchmark::State& state, Target target, bool remote)
+void BM_StartUp(benchmark::State& state, Target target, bool remote, std::chrono::milliseconds delay)
 {
     const db::ConnectionSettings s = settingsFor(target, remote);
-    g_relay->setDelay(remote ? 10ms : 0ms);
-    std::vector<double> attach, paint, scan, list, before, library;
+    g_relay->setDelay(remote ? delay : 0ms);
+    std::vector<double> attach, paint, scan, list, before, library, trips;
     bool ok = true;
     size_t turn = 0;
     for (auto _ : state) {
@@ -234,8 +242,10 @@ void BM_StartUp(benchmark::State& state, Target target, bool remote)
         for (size_t k = 0; k < 3; ++k) {
             switch ((turn + k) % 3) {
             case 0: {
-                const StartTimes t = startNow(s);
+                const StartTimes t = startNow(s, remote);
                 ok = ok && t.scanned && t.rows == target.products;
+                if (remote)
+                    trips.push_back(double(t.scanRoundTrips));
                 attach.push_back(t.attach);
                 paint.push_back(t.paint);
                 scan.push_back(t.scan);
@@ -268,6 +278,8 @@ void BM_StartUp(benchmark::State& state, Target target, bool remote)
     state.counters["list_ms"] = median(list);
     state.counters["before_ms"] = median(before);
     state.counters["library_ms"] = median(library);
+    if (remote)
+        state.counters["scan_round_trips"] = median(trips);
     std::vector<double> paintAfter, scanAfter, listAfter;
     for (size_t i = 0; i < attach.size(); ++i) {
         paintAfter.push_back(paint[i] - attach[i]);
@@ -319,10 +331,15 @@ int main(int argc, char** argv)
     db::prepareClientLibrary();
     std::setlocale(LC_NUMERIC, "C");
     // No box waits for a click in a benchmark: an error ends it.
-    dialogs::setHook([](const dialogs::Message& m) {
-        std::fprintf(stderr, "bench_startup: %s\n", m.text.toLocal8Bit().constData());
-        std::exit(1);
-    });
+    struct EndingBoxes : dialogs::MessageBoxes
+    {
+        void show(const dialogs::Message& m) override
+        {
+            std::fprintf(stderr, "bench_startup: %s\n", m.text.toLocal8Bit().constData());
+            std::exit(1);
+        }
+    } boxes;
+    sarkova::StandIn<dialogs::MessageBoxes> boxesInPlace(boxes);
 
     g_root = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     std::vector<Target> targets;
@@ -354,14 +371,19 @@ int main(int argc, char** argv)
         const int embedded = t.products >= 500000 ? 2 : 5;
         const int remote = t.products >= 500000 ? 1 : t.products >= 50000 ? 3 : 5;
         const std::string n = std::to_string(t.products);
-        benchmark::RegisterBenchmark(("start_up/embedded/" + n).c_str(), BM_StartUp, t, false)
+        benchmark::RegisterBenchmark(("start_up/embedded/" + n).c_str(), BM_StartUp, t, false, 0ms)
             ->UseManualTime()
             ->Iterations(embedded)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("start_up/relay_10ms/" + n).c_str(), BM_StartUp, t, true)
+        benchmark::RegisterBenchmark(("start_up/relay_10ms/" + n).c_str(), BM_StartUp, t, true, 10ms)
             ->UseManualTime()
             ->Iterations(remote)
             ->Unit(benchmark::kMillisecond);
+        if (t.products < 500000 || qEnvironmentVariableIntValue("BENCH_STARTUP_FAR_ALL") != 0)
+            benchmark::RegisterBenchmark(("start_up/relay_25ms/" + n).c_str(), BM_StartUp, t, true, 25ms)
+                ->UseManualTime()
+                ->Iterations(remote)
+                ->Unit(benchmark::kMillisecond);
     }
     // Wire compression on the middle size (100 000 products when there).
     const Target& middle =

@@ -213,14 +213,17 @@ if args.startup and os.path.exists(args.startup):
     start = {}
     wire = {}
     for b in json.load(open(args.startup))['benchmarks']:
-        if b.get('error_occurred'):
+        # With repetitions, the median of them; else the one run.
+        if b.get('error_occurred') or b.get('aggregate_name', 'median') != 'median':
             continue
         parts = re.sub(r'/(iterations|manual_time)[^/]*', '', b['run_name']).split('/')
         if parts[0] == 'start_up':
             start[(parts[1], int(parts[2]))] = b
         elif parts[0] == 'wire':
             wire[(parts[1], parts[2])] = b
-    links = [('embedded', 'embedded file'), ('relay_10ms', 'server, 10 ms each way (relay)')]
+    links = [('embedded', 'embedded file'), ('relay_10ms', 'server, 10 ms each way (relay)'),
+             ('relay_25ms', 'server, 25 ms each way (relay)')]
+    links = [(link, label) for link, label in links if any(k[0] == link for k in start)]
     ssizes = sorted({n_ for _, n_ in start})
 
     def sec(v):
@@ -230,8 +233,9 @@ if args.startup and os.path.exists(args.startup):
              "paint, to the first scan answered and to the product list ready, with the order before (the window "
              "shown only once the whole list was read) and the client library's own fetch of the list (attach, "
              "prepare, every row read) beside it. Over a private Firebird server behind the test harness's relay "
-             "with 10 ms of delay each way (a round trip of about 20 ms). Medians of the iterations; "
-             "\"after attach\" counts from the window's own attach done.", "",
+             "with 10 ms and with 25 ms of delay each way (round trips of about 20 and 50 ms). Medians of the "
+             "iterations; \"after attach\" counts from the window's own attach done; \"trips\" are the round "
+             "trips on the window's link from then to the scan answered.", "",
              "| where | what | " + ' | '.join(f"{n(x)} products" for x in ssizes) + " | target |",
              "|---|---|" + '---|' * len(ssizes) + "---|"]
     for link, label in links:
@@ -240,8 +244,10 @@ if args.startup and os.path.exists(args.startup):
         text.append(f"| {label} | first paint, before | " + cells(lambda b: sec(b['before_ms'])) + " | |")
         text.append(f"| | first paint, now (after attach) | " +
                     cells(lambda b: f"{sec(b['paint_ms'])} ({sec(b['paint_after_attach_ms'])})") + " | ≤ 0.3 s after attach |")
-        text.append(f"| | first scan answered (after attach) | " +
-                    cells(lambda b: f"{sec(b['scan_ms'])} ({sec(b['scan_after_attach_ms'])})") + " | ≤ 0.3 s after attach |")
+        text.append(f"| | first scan answered (after attach{'' if link == 'embedded' else ', trips'}) | " +
+                    cells(lambda b: f"{sec(b['scan_ms'])} ({sec(b['scan_after_attach_ms'])}" +
+                          (f", {b['scan_round_trips']:.0f})" if 'scan_round_trips' in b else ")")) +
+                    " | ≤ 0.3 s after attach |")
         text.append(f"| | product list ready / library's fetch | " +
                     cells(lambda b: f"{sec(b['list_ms'])} / {sec(b['library_ms'])} = **{b['list_ratio']:.2f}**") +
                     " | ≤ 1.1 |")
@@ -269,7 +275,7 @@ if args.startup and os.path.exists(args.startup):
             text.append(f"| {label} | " + ' | '.join(row) + " |")
         text.append("")
     if args.startup_chart and start:
-        fig, axes = plt.subplots(1, 2, figsize=(10, 4), dpi=100)
+        fig, axes = plt.subplots(1, len(links), figsize=(5 * len(links), 4), dpi=100)
         for ax, (link, label) in zip(axes, links):
             xs = [x for x in ssizes if (link, x) in start]
             for key, style, what in (('before_ms', ':x', 'first paint, before'), ('paint_ms', '-o', 'first paint, now'),

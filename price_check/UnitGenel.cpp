@@ -45,6 +45,19 @@ int FindProductByBarcode(db::Query& query, const QString& Barcode)
     return int(query.asInteger(0, query.field(QStringLiteral("SKOD"))));
 }
 
+int FindProductWithEquivalents(db::Query& query, const QString& Barcode)
+{
+    query.close();
+    if (!db::canCarry(Barcode, query.connection().settings().characterSet))
+        return 0;
+    query.setSql(statements::scanLookup());
+    query.setParam(QStringLiteral("BARKOD"), Barcode);
+    query.open();
+    if (query.recordCount() == 0)
+        return 0;
+    return int(query.asInteger(0, 0));
+}
+
 QVariant EnsureLookupValue(LookupCombo& combo, bool ToLast)
 {
     db::Query* list = combo.listSource();

@@ -30,6 +30,11 @@ void ReopenQuery(db::Query& query);
 // The barcode is a bound parameter, never part of the statement. The query is
 // left open.
 int FindProductByBarcode(db::Query& query, const QString& Barcode);
+// The same, in one statement with the found product's equivalents
+// (statements::scanLookup): the query is left open with the code in its
+// first column and the equivalents in the columns after it, for
+// Query::openFrom.
+int FindProductWithEquivalents(db::Query& query, const QString& Barcode);
 
 // A drop-down with no value takes the list's first (or last) row as its value.
 // The list does not repaint while it moves.

@@ -131,6 +131,11 @@ TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent)
     QSTOK = new db::Query(IBDB, QStringLiteral("QSTOK"), this);
     QSTOK->setSql(statements::productList());
     QGEN = new db::Query(IBDB, QStringLiteral("QGEN"), this);
+    // On a server a scan is one statement, the barcode lookup with the
+    // equivalents: a round trip fewer. The embedded engine has no trips to
+    // save, and there the lookup and the equivalents apart cost less (the
+    // joined statement sorts more).
+    QGEN->setSql(IBDB.remote() ? statements::scanLookup() : statements::barcodeLookup());
     QLOAD = new db::Query(IBDB, QStringLiteral("QLOAD"), this);
     QLOAD->setSql(statements::equivalents());
     QSTOKROW = new db::Query(IBDB, QStringLiteral("QSTOKROW"), this);
@@ -486,6 +491,25 @@ void TFrmMenu::FormShow()
     // list is on its way and keeps what is typed into it. A list already
     // there stays until the new one is in.
     QSTOKLoader->start();
+    // Once the window has painted, the scan's statement is prepared (and the
+    // transaction started) while nobody waits: on a server the first scan is
+    // then one round trip.
+    m_prepareScan = IBDB.connected();
+}
+
+void TFrmMenu::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!m_prepareScan)
+        return;
+    m_prepareScan = false;
+    QTimer::singleShot(0, this, [this] {
+        // A failure is the next scan's to report, as it would have been. A
+        // statement already waited for (a scan typed at once) prepares it
+        // itself.
+        if (IBDB.connected() && !IBDB.busy())
+            QGEN->prepareNow();
+    });
 }
 
 void TFrmMenu::EnsureProductList()
@@ -556,7 +580,10 @@ void TFrmMenu::Edit1Exit()
         return;
     try {
         // The barcode columns hold 13 characters: a case's GTIN-14 is no product's.
-        const int code = text.size() > gs1::kBarcodeLength ? 0 : FindProductByBarcode(*QGEN, text);
+        const bool together = IBDB.remote();
+        const int code = text.size() > gs1::kBarcodeLength ? 0
+                         : together                        ? FindProductWithEquivalents(*QGEN, text)
+                                                           : FindProductByBarcode(*QGEN, text);
         m_lookupFailed = false;
         if (code <= 0) {
             ShowWarning(QStringLiteral("Girilen Barkodda [") + text +
@@ -564,6 +591,13 @@ void TFrmMenu::Edit1Exit()
             return;
         }
         EnsureProductList();
+        // The drop-down's update takes the equivalents the lookup brought.
+        m_scannedCode = together ? code : 0;
+        struct Forget
+        {
+            int& code;
+            ~Forget() { code = 0; }
+        } forget{m_scannedCode};
         DBLCSTOK->setValue(code);
     } catch (...) {
         // The box in hand is not the one whose prices are on the screen.
@@ -852,6 +886,12 @@ void TFrmMenu::LoadEquivalents(int code)
 {
     QLOAD->close();
     QLOAD->setFirstParam(qint32(code));
+    if (code != 0 && code == m_scannedCode && QGEN->isOpen()) {
+        // Read with the barcode lookup, a moment ago.
+        m_scannedCode = 0;
+        QLOAD->openFrom(*QGEN, 1);
+        return;
+    }
     QLOAD->open();
 }
 

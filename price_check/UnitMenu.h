@@ -128,6 +128,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -165,6 +166,11 @@ private:
     // The attach at start found no server answering: the first showing does
     // not ask again.
     bool m_productListLater = false;
+    // Shown: the scan's statement is prepared after the next paint.
+    bool m_prepareScan = false;
+    // The product of the scan in hand, whose equivalents came with its
+    // lookup (in QGEN's rows); 0 outside a scan.
+    int m_scannedCode = 0;
     friend std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings&,
                                                      std::function<std::optional<QString>(const QString&)>);
 

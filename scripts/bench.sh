@@ -61,8 +61,9 @@ for (( run = 1; run <= bench_runs; run++ )); do
 done
 
 # Start-up to first paint, first scan and list ready, embedded and over the
-# relay with 10 ms of delay each way, and the wire-compression check; once,
-# over every size (1 000 000 products over the relay: about a minute an
+# relay with 10 ms and 25 ms of delay each way (25 ms up to 100 000 products
+# unless BENCH_STARTUP_FAR_ALL=1), and the wire-compression check; once, over
+# every size (1 000 000 products over the relay: about a minute an
 # iteration). BENCH_STARTUP=0 leaves it out.
 startup=()
 if [[ ${BENCH_STARTUP:-1} != 0 ]]; then

@@ -24,6 +24,9 @@ class TestDatabase : public QObject
 private slots:
     void barcodeLookup_data();
     void barcodeLookup();
+    void scanLookupBringsTheEquivalents_data();
+    void scanLookupBringsTheEquivalents();
+    void openFromLeavesOutEmptyRows();
     void oneQueryFollowsEveryBinding();
     void connectionKeepsALargePageCache();
     void barcodeIsNeverSql_data();
@@ -66,6 +69,77 @@ void TestDatabase::barcodeLookup()
     QCOMPARE(FindProductByBarcode(qgen, barcode), code);
     QVERIFY(qgen.isOpen());
     QCOMPARE(qgen.sql(), statements::barcodeLookup());
+}
+
+void TestDatabase::scanLookupBringsTheEquivalents_data()
+{
+    barcodeLookup_data();
+    QTest::newRow("a group of five, empty differences among them") << "8699000000073" << 7;
+    QTest::newRow("not a barcode: the character set cannot carry it") << "86995\U0001F600" << 0;
+}
+
+// The scan's one statement finds the product the barcode lookup finds and
+// brings exactly the rows that the equivalents statement reads for it.
+void TestDatabase::scanLookupBringsTheEquivalents()
+{
+    QFETCH(QString, barcode);
+    QFETCH(int, code);
+    db::Connection connection;
+    connection.setSettings(m_db.settings());
+    db::Query qgen(connection, QStringLiteral("QGEN"));
+    QCOMPARE(FindProductWithEquivalents(qgen, barcode), code);
+    if (code == 0) {
+        QVERIFY(!qgen.isOpen() || qgen.recordCount() == 0);
+        return;
+    }
+    QCOMPARE(FindProductByBarcode(qgen, barcode), code);
+    QCOMPARE(FindProductWithEquivalents(qgen, barcode), code); // the same query, each statement in turn
+    db::Query taken(connection, QStringLiteral("QLOAD"));
+    taken.setSql(statements::equivalents());
+    taken.openFrom(qgen, 1);
+    db::Query read(connection, QStringLiteral("Q"));
+    read.setSql(statements::equivalents());
+    read.setFirstParam(qint32(code));
+    read.open();
+    QVERIFY(taken.isOpen());
+    QCOMPARE(taken.currentRow(), 0);
+    QCOMPARE(taken.recordCount(), read.recordCount());
+    QCOMPARE(taken.columnCount(), read.columnCount());
+    for (int c = 0; c < read.columnCount(); ++c) {
+        QCOMPARE(taken.column(c).name, read.column(c).name);
+        for (int r = 0; r < read.recordCount(); ++r) {
+            QCOMPARE(taken.isNull(r, c), read.isNull(r, c));
+            QCOMPARE(taken.value(r, c), read.value(r, c));
+        }
+    }
+    QVERIFY(taken.locate(taken.field(QStringLiteral("SKOD")), code) >= 0);
+}
+
+// A left join that found nothing gives a row of nulls: not an equivalent.
+void TestDatabase::openFromLeavesOutEmptyRows()
+{
+    db::Connection connection;
+    connection.setSettings(m_db.settings());
+    db::Query source(connection, QStringLiteral("Q"));
+    source.setSql(QStringLiteral(
+        "SELECT 1 AS K, CAST(NULL AS INTEGER) AS A, CAST(NULL AS VARCHAR(5)) AS T FROM RDB$DATABASE\n"
+        "UNION ALL SELECT 2, 7, 'x' FROM RDB$DATABASE\n"
+        "UNION ALL SELECT 3, NULL, 'y' FROM RDB$DATABASE\n"
+        "UNION ALL SELECT 4, NULL, NULL FROM RDB$DATABASE"));
+    source.open();
+    QCOMPARE(source.recordCount(), 4);
+    db::Query taken(connection, QStringLiteral("T"));
+    taken.openFrom(source, 1);
+    QCOMPARE(taken.recordCount(), 2);
+    QCOMPARE(taken.columnCount(), 2);
+    QCOMPARE(taken.column(0).name, QStringLiteral("A"));
+    QCOMPARE(taken.asInteger(0, 0), 7);
+    QCOMPARE(taken.asString(0, 1), QStringLiteral("x"));
+    QVERIFY(taken.isNull(1, 0));
+    QCOMPARE(taken.asString(1, 1), QStringLiteral("y"));
+    taken.openFrom(source, 3); // nothing but the key: every row is empty
+    QVERIFY(taken.isOpen());
+    QCOMPARE(taken.recordCount(), 0);
 }
 
 // One query opened again and again, as the window's queries are: each open

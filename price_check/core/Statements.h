@@ -19,6 +19,20 @@ inline QString barcodeLookup()
         "SELECT SKOD FROM STOK WHERE (BARKOD1 = :BARKOD) OR (BARKOD2 = :BARKOD) ORDER BY SKOD");
 }
 
+// A scan in one statement: the barcode lookup (as above) and the found
+// product's equivalents (as below), so that a scan costs a server one round
+// trip instead of two. The first column is the product the barcode names; the
+// equivalents' columns follow. No row: no product has that barcode; one row
+// with only that first column: the product has no equivalents.
+inline QString scanLookup()
+{
+    return QStringLiteral(
+        "SELECT B.SKOD AS BARKOD_SKOD, E.* FROM\n"
+        "(SELECT FIRST 1 SKOD FROM STOK WHERE (BARKOD1 = :BARKOD) OR (BARKOD2 = :BARKOD) ORDER BY SKOD) B\n"
+        "LEFT JOIN STOK_KAMU_GRUP_FIYAT(B.SKOD) E ON 1 = 1\n"
+        "ORDER BY E.FARKFIYAT, E.PRKFIYAT");
+}
+
 // One product's name and barcodes, for a product chosen while the product
 // list is still being read.
 inline QString productByCode()

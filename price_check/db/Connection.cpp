@@ -124,6 +124,12 @@ CallThread& Connection::thread()
 
 void Connection::execute(const std::function<void(Call&)>& job, Wait wait)
 {
+    ++m_calls;
+    struct Done
+    {
+        int& calls;
+        ~Done() { --calls; }
+    } done{m_calls};
     if (!remote()) {
         Call call(nullptr);
         LibraryCallScope scope(wait == Wait::Attach ? LibraryCallScope::Signals::Held

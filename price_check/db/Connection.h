@@ -109,6 +109,10 @@ public:
     // hand over asks call.keep() first: false means the caller has left and
     // the job releases it itself.
     void execute(const std::function<void(Call&)>& job, Wait wait);
+    // Whether a call is under way: while the window waits for one, its
+    // events run, and work of their own that would call the library must
+    // wait for another moment.
+    bool busy() const { return m_calls > 0; }
     // Whether the handles of that attach were left to a thread that never
     // came back: nothing of it may be freed or released any more.
     bool left(std::uint64_t generation) const { return m_left.count(generation) != 0; }
@@ -130,6 +134,7 @@ private:
     Firebird::ITransaction* m_transaction = nullptr;
     std::uint64_t m_generation = 0;
     std::set<std::uint64_t> m_left;
+    int m_calls = 0;
 };
 
 // Times of the bounded waits.

@@ -502,6 +502,58 @@ void Query::fetchAll(Fetched& result, IStatement* statement, ITransaction* tra, 
     }
 }
 
+void Query::openFrom(const Query& source, int firstColumn)
+{
+    std::vector<int> rows;
+    for (int r = 0; r < source.m_rowCount; ++r) {
+        for (int c = firstColumn; c < source.columnCount(); ++c) {
+            if (!source.isNull(r, c)) {
+                rows.push_back(r);
+                break;
+            }
+        }
+    }
+    Fetched fetched;
+    fetched.rowCount = int(rows.size());
+    for (int c = firstColumn; c < source.columnCount(); ++c) {
+        const Column& from = source.m_columns[size_t(c)];
+        Column to;
+        to.name = from.name;
+        to.type = from.type;
+        to.scale = from.scale;
+        to.charset = from.charset;
+        to.nulls.reserve(rows.size());
+        for (const int r : rows) {
+            to.nulls.push_back(from.nulls[size_t(r)]);
+            if (from.type == FieldType::Text) {
+                to.textBytes.append(from.text(r));
+                to.textEnds.push_back(std::uint32_t(to.textBytes.size()));
+            } else if (from.type == FieldType::Float) {
+                to.floats.push_back(from.floats[size_t(r)]);
+            } else {
+                to.ints.push_back(from.ints[size_t(r)]);
+            }
+        }
+        fetched.columns.push_back(std::move(to));
+    }
+    adopt(std::move(fetched));
+}
+
+bool Query::prepareNow() noexcept
+{
+    try {
+        m_connection.ensureOpen();
+        prepare();
+        return true;
+    } catch (const FbException&) {
+        m_connection.dropIfDead();
+    } catch (const DbError&) {
+        m_connection.dropIfDead();
+    } catch (...) {
+    }
+    return false;
+}
+
 void Query::setIndexedField(const QString& name)
 {
     if (name.compare(m_indexedField, Qt::CaseInsensitive) == 0)

@@ -82,6 +82,17 @@ public:
     bool isOpen() const { return m_open; }
     void open();
     void close();
+    // Takes over another query's rows, its columns from `firstColumn` on, as
+    // an open would have read them; rows in which all of those columns are
+    // null (a left join that found nothing) are left out. The parameters and
+    // the prepared statement stay as they are, for the next open.
+    void openFrom(const Query& source, int firstColumn);
+    // Prepares the statement when it is not (attaching and starting the
+    // transaction when need be), so that the first open costs only its run.
+    // For work done ahead, while nothing waits for it: a failure is not
+    // thrown but left to the next open, which meets it again and reports it.
+    // False when it failed.
+    bool prepareNow() noexcept;
 
     int recordCount() const { return m_rowCount; }
     // The current row: 0-based, -1 when closed or empty.

@@ -43,6 +43,9 @@ struct LinkRelay::Link
     std::deque<Piece> toward[2]; // toward[i]: bytes waiting to be written to fd[i]
     bool closed = false;
     std::atomic<int> own{-1}; // a mode of its own, else (-1) the relay's
+    long long number = 0;
+    std::atomic<long long> roundTrips{0};
+    int lastFrom = 1; // the side that sent last
     Mode modeOr(Mode relay) const { return own < 0 ? relay : Mode(own.load()); }
     ~Link()
     {
@@ -141,6 +144,21 @@ long long LinkRelay::bytesFromServer() const
     return m_fromServer.load();
 }
 
+long long LinkRelay::newestLink() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_linksOpened;
+}
+
+long long LinkRelay::roundTrips(long long link) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto& l : m_links)
+        if (l->number == link)
+            return l->roundTrips.load();
+    return -1;
+}
+
 void LinkRelay::run()
 {
     char buffer[65536];
@@ -232,6 +250,7 @@ void LinkRelay::run()
                 }
                 nonBlocking(link->fd[1]);
                 std::lock_guard lock(m_mutex);
+                link->number = ++m_linksOpened;
                 if (m_passing == 0)
                     link->own = int(m_laterMode);
                 else if (m_passing > 0)
@@ -257,6 +276,9 @@ void LinkRelay::run()
                     continue; // gone, as on a link that is cut
                 if (side == 1)
                     m_fromServer += n;
+                else if (l->lastFrom == 1)
+                    ++l->roundTrips;
+                l->lastFrom = side;
                 l->toward[1 - side].push_back({Clock::now() + delay, std::string(buffer, size_t(n))});
             }
         }

@@ -40,6 +40,12 @@ public:
     void releaseLinks();
     // Bytes that came from the server's side, on all links so far.
     long long bytesFromServer() const;
+    // The link opened last (its number counts from 1; 0 before any), and the
+    // round trips made on a link so far: the times the program's side sent
+    // after the server's side had (the first request counts one). -1 for a
+    // link that is closed.
+    long long newestLink() const;
+    long long roundTrips(long long link) const;
 
 private:
     struct Link;
@@ -56,6 +62,7 @@ private:
     int m_passing = -1; // links still to follow the relay's mode; -1: all
     Mode m_laterMode = Mode::Pass;
     std::atomic<long long> m_fromServer{0};
+    long long m_linksOpened = 0;
     std::vector<std::unique_ptr<Link>> m_links;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
