@@ -30,32 +30,35 @@ void ReopenQuery(db::Query& query)
     query.open();
 }
 
-int FindProductByBarcode(db::Query& query, const QString& Barcode)
+namespace {
+
+// The product whose barcode the statement looks up (0: none), from its column
+// of product codes; the query is left open.
+int lookUpBarcode(db::Query& query, const QString& Barcode, const QString& sql, const QString& codeColumn)
 {
     query.close();
     // A barcode with a character that the connection's character set cannot
     // carry is no stored product's barcode; the server would only refuse it.
     if (!db::canCarry(Barcode, query.connection().settings().characterSet))
         return 0;
-    query.setSql(statements::barcodeLookup());
+    query.setSql(sql);
     query.setParam(QStringLiteral("BARKOD"), Barcode);
     query.open();
     if (query.recordCount() == 0)
         return 0;
-    return int(query.asInteger(0, query.field(QStringLiteral("SKOD"))));
+    return int(query.asInteger(0, query.field(codeColumn)));
+}
+
+} // namespace
+
+int FindProductByBarcode(db::Query& query, const QString& Barcode)
+{
+    return lookUpBarcode(query, Barcode, statements::barcodeLookup(), QStringLiteral("SKOD"));
 }
 
 int FindProductWithEquivalents(db::Query& query, const QString& Barcode)
 {
-    query.close();
-    if (!db::canCarry(Barcode, query.connection().settings().characterSet))
-        return 0;
-    query.setSql(statements::scanLookup());
-    query.setParam(QStringLiteral("BARKOD"), Barcode);
-    query.open();
-    if (query.recordCount() == 0)
-        return 0;
-    return int(query.asInteger(0, 0));
+    return lookUpBarcode(query, Barcode, statements::scanLookup(), QStringLiteral("BARKOD_SKOD"));
 }
 
 QVariant EnsureLookupValue(LookupCombo& combo, bool ToLast)
