@@ -97,7 +97,6 @@ struct CallThread::Shared
 CallThread::CallThread() : m_shared(std::make_shared<Shared>())
 {
     m_thread = std::thread([shared = m_shared] {
-        holdProgramSignals();
         for (;;) {
             std::shared_ptr<Call> call;
             {

@@ -8,35 +8,25 @@ namespace tervalin::db {
 void prepareSystemClientLibrary();
 
 // Holds for the length of one call into the database client library, on the
-// thread that makes it: errno starts clear, and, where asked, the signals the
-// program handles are held back from the thread until the call is over (they
-// reach the program through another thread, or right after the call).
-// Firebird 4's client reads its configuration folders (at an attach, the
-// process's first above all) with a readdir() that it repeats while errno
-// says EINTR, and readdir() leaves errno as it was at a folder's end: an EINTR
-// left by an earlier interrupted wait of the thread, or by a signal during
-// the call, made it read that end for ever. Holding the signals costs two
-// system calls, so it is asked for around an attach only; a thread that only
-// calls into the library holds them for its whole life instead
-// (holdProgramSignals()).
+// thread that makes it: errno starts clear, and the signals the program
+// handles are held back from the thread until the call is over (they reach
+// the program through another thread, or right after the call).
+// Firebird 4's client reads its configuration folders (a process's first
+// attach) with a readdir() that it repeats while errno says EINTR, and
+// readdir() leaves errno as it was at a folder's end: an EINTR left by an
+// earlier interrupted wait of the thread, or by a signal during the call,
+// made it read that end for ever.
 class LibraryCallScope
 {
 public:
-    enum class Signals { Delivered, Held };
-    explicit LibraryCallScope(Signals mode = Signals::Delivered);
+    LibraryCallScope();
     ~LibraryCallScope();
     LibraryCallScope(const LibraryCallScope&) = delete;
     LibraryCallScope& operator=(const LibraryCallScope&) = delete;
 
 private:
-    bool m_held = false;
     // The thread's signal mask before, as the system keeps it.
     alignas(16) unsigned char m_saved[128];
 };
-
-// Holds the program's signals back from the calling thread for the rest of
-// its life: for the threads that only make calls into the client library
-// (their signals go to the program's other threads).
-void holdProgramSignals();
 
 } // namespace tervalin::db

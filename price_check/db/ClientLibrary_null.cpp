@@ -8,13 +8,11 @@ namespace tervalin::db {
 
 void prepareSystemClientLibrary() {}
 
-LibraryCallScope::LibraryCallScope(Signals) : m_saved{}
+LibraryCallScope::LibraryCallScope() : m_saved{}
 {
     errno = 0;
 }
 
 LibraryCallScope::~LibraryCallScope() = default;
-
-void holdProgramSignals() {}
 
 } // namespace tervalin::db

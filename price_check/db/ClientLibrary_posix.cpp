@@ -151,41 +151,23 @@ void prepareSystemClientLibrary()
     qputenv("FIREBIRD_LOCK", QFile::encodeName(lockDir));
 }
 
-namespace {
-
-// The program's end (SIGTERM, SIGINT, SIGHUP) and its helper processes ending
-// (SIGCHLD) are the signals with handlers that can interrupt a wait here.
-sigset_t programSignals()
+LibraryCallScope::LibraryCallScope()
 {
+    // The program's end (SIGTERM, SIGINT, SIGHUP) and its helper processes
+    // ending (SIGCHLD) are the signals with handlers that can interrupt a
+    // wait here.
+    static_assert(sizeof(sigset_t) <= sizeof m_saved && alignof(sigset_t) <= 16);
     sigset_t held;
     sigemptyset(&held);
     for (int s : {SIGTERM, SIGINT, SIGHUP, SIGCHLD})
         sigaddset(&held, s);
-    return held;
-}
-
-} // namespace
-
-LibraryCallScope::LibraryCallScope(Signals mode) : m_held(mode == Signals::Held)
-{
-    static_assert(sizeof(sigset_t) <= sizeof m_saved && alignof(sigset_t) <= 16);
-    if (m_held) {
-        const sigset_t held = programSignals();
-        pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(m_saved));
-    }
+    pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(m_saved));
     errno = 0;
 }
 
 LibraryCallScope::~LibraryCallScope()
 {
-    if (m_held)
-        pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(m_saved), nullptr);
-}
-
-void holdProgramSignals()
-{
-    const sigset_t held = programSignals();
-    pthread_sigmask(SIG_BLOCK, &held, nullptr);
+    pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(m_saved), nullptr);
 }
 
 } // namespace tervalin::db

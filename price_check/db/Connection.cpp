@@ -132,8 +132,7 @@ void Connection::execute(const std::function<void(Call&)>& job, Wait wait)
     } done{m_calls};
     if (!remote()) {
         Call call(nullptr);
-        LibraryCallScope scope(wait == Wait::Attach ? LibraryCallScope::Signals::Held
-                                                    : LibraryCallScope::Signals::Delivered);
+        LibraryCallScope scope;
         job(call);
         return;
     }
@@ -455,10 +454,7 @@ bool shutdownClientLibrary(std::chrono::milliseconds limit)
     // The library's shutdown ends what is left of every connection; on a
     // link that is gone it must not hold the program up.
     auto finished = std::make_shared<Call>([](Call&) { fb_shutdown(0, fb_shutrsn_app_stopped); });
-    std::thread shutdown([finished] {
-        holdProgramSignals();
-        finished->run();
-    });
+    std::thread shutdown([finished] { finished->run(); });
     if (!finished->waitFor(limit)) {
         shutdown.detach();
         return false;
