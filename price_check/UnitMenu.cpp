@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QToolButton>
 
@@ -592,12 +593,7 @@ void TFrmMenu::Edit1Exit()
         }
         EnsureProductList();
         // The drop-down's update takes the equivalents the lookup brought.
-        m_scannedCode = together ? code : 0;
-        struct Forget
-        {
-            int& code;
-            ~Forget() { code = 0; }
-        } forget{m_scannedCode};
+        const QScopedValueRollback scanned(m_scannedCode, together ? code : 0);
         DBLCSTOK->setValue(code);
     } catch (...) {
         // The box in hand is not the one whose prices are on the screen.

@@ -5,6 +5,7 @@
 
 #include "core/Errors.h"
 
+#include <QScopeGuard>
 #include <firebird/Interface.h>
 #include <ibase.h>
 
@@ -125,11 +126,7 @@ CallThread& Connection::thread()
 void Connection::execute(const std::function<void(Call&)>& job, Wait wait)
 {
     ++m_calls;
-    struct Done
-    {
-        int& calls;
-        ~Done() { --calls; }
-    } done{m_calls};
+    const auto done = qScopeGuard([this] { --m_calls; });
     if (!remote()) {
         Call call(nullptr);
         LibraryCallScope scope;
