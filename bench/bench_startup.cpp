@@ -236,6 +236,17 @@ void BM_StartUp(benchmark::State& state, Target target, bool remote, std::chrono
     g_relay->setDelay(remote ? delay : 0ms);
     std::vector<double> attach, paint, scan, list, before, library, trips;
     bool ok = true;
+    // On the embedded file one round unmeasured first: the file in the
+    // system's cache and the engine's first open behind all three ways alike.
+    // (Over the relay the link's delay outweighs both, and a round of
+    // 1 000 000 products takes minutes.)
+    if (!remote) {
+        ok = startNow(s, remote).scanned;
+        startBefore(s);
+        ok = ok && libraryFetch(s) == target.products;
+    }
+    // Each way takes each place in the round equally often (iterations in
+    // threes), so none is always the first after a pause.
     size_t turn = 0;
     for (auto _ : state) {
         double total = 0;
@@ -289,8 +300,15 @@ void BM_StartUp(benchmark::State& state, Target target, bool remote, std::chrono
     state.counters["paint_after_attach_ms"] = median(paintAfter);
     state.counters["scan_after_attach_ms"] = median(scanAfter);
     state.counters["list_after_attach_ms"] = median(listAfter);
-    state.counters["list_ratio"] = median(list) / median(library);
-    state.counters["list_after_attach_ratio"] = median(listAfter) / median(library);
+    // Each round's list against the library's fetch in the same round: the
+    // machine's speed drifts more between rounds than within one.
+    std::vector<double> listRatio, listAfterRatio;
+    for (size_t i = 0; i < list.size() && i < library.size(); ++i) {
+        listRatio.push_back(list[i] / library[i]);
+        listAfterRatio.push_back(listAfter[i] / library[i]);
+    }
+    state.counters["list_ratio"] = median(listRatio);
+    state.counters["list_after_attach_ratio"] = median(listAfterRatio);
 }
 
 // The product list's bytes from the server, and the library's time to read it,
@@ -368,8 +386,8 @@ int main(int argc, char** argv)
 
     for (const Target& t : targets) {
         // Fewer of the slow iterations as the list grows.
-        const int embedded = t.products >= 500000 ? 2 : 5;
-        const int remote = t.products >= 500000 ? 1 : t.products >= 50000 ? 3 : 5;
+        const int embedded = t.products >= 500000 ? 3 : 6;
+        const int remote = t.products >= 500000 ? 1 : t.products >= 50000 ? 3 : 6;
         const std::string n = std::to_string(t.products);
         benchmark::RegisterBenchmark(("start_up/embedded/" + n).c_str(), BM_StartUp, t, false, 0ms)
             ->UseManualTime()

@@ -1,8 +1,11 @@
-// The data layer's plain text rules: named parameters and character sets.
-// Linked with the data layer only; no database is opened.
+// The data layer's plain rules: named parameters, character sets and the
+// arrays a result's columns are kept in. Linked with the data layer only; no
+// database is opened.
 
 #include "db/Charset.h"
 #include "db/NamedParams.h"
+#include "db/PodArray.h"
+#include "db/Query.h"
 
 #include <QtTest>
 
@@ -17,6 +20,9 @@ private slots:
     void win1254();
     void charsetCarries_data();
     void charsetCarries();
+    void columnArrays_data();
+    void columnArrays();
+    void textOfRows();
 };
 
 void TestDbText::namedParameters_data()
@@ -88,6 +94,77 @@ void TestDbText::charsetCarries()
     QFETCH(QString, charset);
     QFETCH(bool, carried);
     QCOMPARE(db::canCarry(text, charset), carried);
+}
+
+void TestDbText::columnArrays_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("empty") << 0;
+    QTest::newRow("one") << 1;
+    QTest::newRow("the first block full") << 16;
+    QTest::newRow("one past it") << 17;
+    QTest::newRow("a large list") << 300000;
+}
+
+// Values survive every growth, a trim, copies and moves; a copy is its own.
+void TestDbText::columnArrays()
+{
+    QFETCH(int, rows);
+    const auto value = [](int row) { return std::int64_t(row) * 7919 - 3; };
+    db::PodArray<std::int64_t> ints;
+    db::PodArray<char> bytes;
+    for (int r = 0; r < rows; ++r) {
+        ints.push_back(value(r));
+        const char pair[2] = {char('a' + r % 26), char('A' + r % 26)};
+        bytes.append(pair, 2);
+    }
+    bytes.append(nullptr, 0);
+    const auto holds = [&](const db::PodArray<std::int64_t>& a, const db::PodArray<char>& b) {
+        if (a.size() != size_t(rows) || b.size() != size_t(rows) * 2)
+            return false;
+        for (int r = 0; r < rows; ++r) {
+            if (a[size_t(r)] != value(r) || b[size_t(r) * 2] != char('a' + r % 26) ||
+                b[size_t(r) * 2 + 1] != char('A' + r % 26))
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(holds(ints, bytes));
+    ints.shrink_to_fit();
+    bytes.shrink_to_fit();
+    QCOMPARE(ints.capacity(), size_t(rows));
+    QVERIFY(holds(ints, bytes));
+
+    db::PodArray<std::int64_t> copy = ints;
+    if (rows > 0)
+        ints[0] = -1;
+    ints.push_back(1); // the original grows past its trimmed size
+    QVERIFY(holds(copy, bytes));
+    db::PodArray<std::int64_t> moved = std::move(copy);
+    QVERIFY(copy.empty());
+    copy.push_back(5); // a moved-from array is usable again
+    QCOMPARE(copy[0], std::int64_t(5));
+    QVERIFY(holds(moved, bytes));
+    moved = moved; // NOLINT: assigning an array to itself keeps it
+    QVERIFY(holds(moved, bytes));
+}
+
+// A text column's rows, an empty first row and an empty column included.
+void TestDbText::textOfRows()
+{
+    db::Column c;
+    c.type = db::FieldType::Text;
+    for (const std::string_view row : {"", "ASPİRİN", "", "Ü"}) {
+        c.textBytes.append(row.data(), row.size());
+        c.textEnds.push_back(std::uint32_t(c.textBytes.size()));
+    }
+    QCOMPARE(c.text(0), std::string_view());
+    QCOMPARE(c.text(1), std::string_view("ASPİRİN"));
+    QCOMPARE(c.text(2), std::string_view());
+    QCOMPARE(c.text(3), std::string_view("Ü"));
+    db::Column empty;
+    empty.textEnds.push_back(0);
+    QCOMPARE(empty.text(0), std::string_view());
 }
 
 QTEST_GUILESS_MAIN(TestDbText)

@@ -10,7 +10,7 @@ std::size_t KeyIndex::slotOf(std::int64_t key) const
     return std::size_t(((mixed >> 32) * std::uint64_t(m_slots.size())) >> 32);
 }
 
-void KeyIndex::build(const std::vector<std::int64_t>& keys, const std::vector<char>& nulls)
+void KeyIndex::build(std::span<const std::int64_t> keys, std::span<const char> nulls)
 {
     clear();
     if (keys.empty())
@@ -35,7 +35,7 @@ void KeyIndex::clear()
     m_slots.shrink_to_fit();
 }
 
-int KeyIndex::find(const std::vector<std::int64_t>& keys, std::int64_t key) const
+int KeyIndex::find(std::span<const std::int64_t> keys, std::int64_t key) const
 {
     if (m_slots.empty())
         return -1;

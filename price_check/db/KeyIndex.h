@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace tervalin::db {
@@ -16,13 +17,13 @@ class KeyIndex
 public:
     // Indexes rows 0..keys.size()-1; rows whose null flag is set are left out.
     // Of rows sharing a key, the first is kept.
-    void build(const std::vector<std::int64_t>& keys, const std::vector<char>& nulls);
+    void build(std::span<const std::int64_t> keys, std::span<const char> nulls);
     void clear();
     bool empty() const { return m_slots.empty(); }
 
     // The first row whose key is `key`, -1 when none; `keys` are the ones
     // given to build().
-    int find(const std::vector<std::int64_t>& keys, std::int64_t key) const;
+    int find(std::span<const std::int64_t> keys, std::int64_t key) const;
 
     std::size_t bytes() const { return m_slots.capacity() * sizeof(std::uint32_t); }
 

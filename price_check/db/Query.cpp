@@ -487,8 +487,8 @@ void Query::fetchAll(Fetched& result, IStatement* statement, ITransaction* tra, 
         control.rows->store(rowCount, std::memory_order_relaxed);
     rs.p->close(&st);
     rs.p = nullptr;
-    // A large list keeps what it holds, not what growing it reserved; a short
-    // result is not worth copying again.
+    // A large list keeps what it holds, not what growing it reserved (its
+    // blocks are trimmed in place); a short result is left as it is.
     const auto fit = [](auto& v) {
         if ((v.capacity() - v.size()) * sizeof(v[0]) > 4096)
             v.shrink_to_fit();
@@ -526,7 +526,8 @@ void Query::openFrom(const Query& source, int firstColumn)
         for (const int r : rows) {
             to.nulls.push_back(from.nulls[size_t(r)]);
             if (from.type == FieldType::Text) {
-                to.textBytes.append(from.text(r));
+                const std::string_view text = from.text(r);
+                to.textBytes.append(text.data(), text.size());
                 to.textEnds.push_back(std::uint32_t(to.textBytes.size()));
             } else if (from.type == FieldType::Float) {
                 to.floats.push_back(from.floats[size_t(r)]);

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include "KeyIndex.h"
+#include "PodArray.h"
 
 #include <atomic>
 #include <cstdint>
@@ -40,17 +41,16 @@ struct Column
     FieldType type = FieldType::Other;
     int scale = 0; // Numeric: the value is ints[row] * 10^scale
     unsigned charset = 0;
-    std::vector<std::int64_t>
-        ints; // Integer, Numeric, Date (Julian day), Time (ms), Timestamp (ms since epoch)
-    std::vector<double> floats;
-    std::string textBytes;               // Text: every row's bytes, one after another
-    std::vector<std::uint32_t> textEnds; // Text: where each row's bytes end
-    std::vector<char> nulls;
+    PodArray<std::int64_t> ints; // Integer, Numeric, Date (Julian day), Time (ms), Timestamp (ms since epoch)
+    PodArray<double> floats;
+    PodArray<char> textBytes;         // Text: every row's bytes, one after another
+    PodArray<std::uint32_t> textEnds; // Text: where each row's bytes end
+    PodArray<char> nulls;
 
     std::string_view text(int row) const
     {
         const std::uint32_t begin = row == 0 ? 0 : textEnds[size_t(row) - 1];
-        return std::string_view(textBytes).substr(begin, textEnds[size_t(row)] - begin);
+        return std::string_view(textBytes.data() + begin, textEnds[size_t(row)] - begin);
     }
 };
 
