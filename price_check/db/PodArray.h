@@ -12,11 +12,11 @@
 namespace tervalin::db {
 
 // A growing array of plain values kept in one block from the C allocator.
-// Growing and trimming go through realloc(): a block of the system's own
-// pages (a column of a large list) is moved by the system, not copied, and
-// pages never written are never taken. So reading a list of 1 000 000 rows
-// copies no row twice, where a std::vector copies each one on every
-// doubling and again when trimmed.
+// Growing and trimming go through realloc(): a large block (a column of a
+// long list, in pages of its own from the system) is moved by the system
+// rather than copied, a trim gives its tail back in place, and pages never
+// written are never taken. A std::vector copies every value at each doubling
+// and again when trimmed.
 template <typename T> class PodArray
 {
     static_assert(std::is_trivially_copyable_v<T>, "the values are moved as bytes");
