@@ -55,7 +55,9 @@ endif()
 # The sanitizers' settings for every test of a directory, those added later
 # included: call it at the top of the directory's CMakeLists.txt. Leaks of
 # third-party libraries are suppressed by tests/sanitizers/lsan.supp, which
-# names their frames only.
+# names their frames only. A test with the property SARKOVA_FULL_MALLOC_STACKS
+# records whole allocation stacks (slower): for a library's leak whose own
+# frames have no frame pointers and no module left at the leak check.
 function(sarkova_sanitizer_environment)
   if(SARKOVA_SANITIZE)
     cmake_language(DEFER CALL _sarkova_sanitizer_environment)
@@ -64,8 +66,13 @@ endfunction()
 function(_sarkova_sanitizer_environment)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(test IN LISTS tests)
+    get_property(full TEST ${test} PROPERTY SARKOVA_FULL_MALLOC_STACKS)
+    set(unwind "")
+    if(full)
+      set(unwind ":fast_unwind_on_malloc=0")
+    endif()
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
-      "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_init_order=1"
+      "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_init_order=1${unwind}"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endforeach()

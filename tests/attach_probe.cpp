@@ -3,6 +3,7 @@
 // comes while it waits: errno then still says EINTR. Attaches DATABASE with
 // the embedded engine, answers "attached" and ends.
 
+#include "TestSupport.h"
 #include "db/Connection.h"
 
 #include <QCoreApplication>
@@ -47,18 +48,23 @@ int main(int argc, char** argv)
     settings.databaseName = QString::fromLocal8Bit(argv[1]);
     settings.userName = QStringLiteral("SYSDBA");
     settings.characterSet = QStringLiteral("WIN1254");
-    db::Connection connection;
-    connection.setSettings(settings);
-    if (!interruptedWait()) {
-        std::cerr << "attach_probe: the wait was not interrupted" << std::endl;
-        return 3;
+    int rc = 0;
+    {
+        db::Connection connection;
+        connection.setSettings(settings);
+        if (!interruptedWait()) {
+            std::cerr << "attach_probe: the wait was not interrupted" << std::endl;
+            return 3;
+        }
+        try {
+            connection.open();
+            std::cout << "attached" << std::endl;
+        } catch (const std::exception& e) {
+            std::cerr << "attach_probe: " << e.what() << std::endl;
+            rc = 1;
+        }
     }
-    try {
-        connection.open();
-    } catch (const std::exception& e) {
-        std::cerr << "attach_probe: " << e.what() << std::endl;
-        return 1;
-    }
-    std::cout << "attached" << std::endl;
-    return 0;
+    // Ended as the program ends it: no engine thread is left running into the
+    // process's exit.
+    return test::endClientLibrary(rc);
 }

@@ -4,7 +4,8 @@
 //   rows=N first=NAME      the group that the grid lists
 //   box=TEXT               a message box that the scan raised instead
 // It answers "ready" (or the boxes of the start) once the window is open, and
-// ends, closing as the program does, at the end of its input.
+// ends, closing and ending the client library as the program does, at the end
+// of its input.
 
 #include "TestSupport.h"
 #include "UnitGenel.h"
@@ -74,5 +75,5 @@ int main(int argc, char** argv)
     }
     window.reset();
     FrmMenu = nullptr;
-    return 0;
+    return test::endClientLibrary(0);
 }
