@@ -212,6 +212,10 @@ private:
     bool scanAndWait(const QString& code, const std::function<bool()>& done, int timeoutMs);
     void expectNoAnswerBox(qint64 from, qint64 atMostMs);
     void expectProduct(int product);
+    // F6 pressed as a user presses it, waited for until the window has taken
+    // it (the barcode field focused and emptied): a scan typed at once must
+    // not race it.
+    void pressF6();
     // The real program, on the relay, as a user starts it.
     void startProgram(QProcess& program, const QString& databaseName, const QStringList& wrapper = {});
 
@@ -348,6 +352,26 @@ void TestFaults::expectProduct(int product)
     QCOMPARE(w.QLOAD->recordCount(), 4);
 }
 
+void TestFaults::pressF6()
+{
+    struct Seen : QObject
+    {
+        bool released = false;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F6)
+                released = true;
+            return false;
+        }
+    } seen;
+    qApp->installEventFilter(&seen);
+    xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
+    QTRY_VERIFY_WITH_TIMEOUT(seen.released, 10000);
+    qApp->removeEventFilter(&seen);
+    QTRY_VERIFY(m_window->Edit1->hasFocus());
+    QVERIFY(m_window->Edit1->text().isEmpty());
+}
+
 void TestFaults::startProgram(QProcess& program, const QString& databaseName, const QStringList& wrapper)
 {
     m_home = std::make_unique<QTemporaryDir>();
@@ -452,8 +476,7 @@ void TestFaults::faults()
         }
         // The same barcode scanned again is looked up again, on a new attach.
         m_boxes.clear();
-        xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
-        QTRY_VERIFY(w.Edit1->hasFocus());
+        CHECK(pressF6());
         QVERIFY(scanAndWait(
             kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct || !m_boxes.empty(); },
             30000));
@@ -537,8 +560,7 @@ void TestFaults::faults()
         WaitProbe probe(w);
         probe.pressEscAfterPanel = true;
         m_relay->setMode(LinkRelay::Mode::Stall);
-        xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
-        QTRY_VERIFY(w.Edit1->hasFocus());
+        CHECK(pressF6());
         QVERIFY(scanAndWait(
             kSecondBox, [&] { return probe.escAt > 0 && !w.Waiting->isVisible(); }, 20000));
         qInfo("the wait ended within %lld ms of Esc", probe.panelLastSeen - probe.escAt);
@@ -548,8 +570,7 @@ void TestFaults::faults()
         QVERIFY(w.DBLCSTOK->value().isNull());
         QVERIFY(!w.QLOAD->isOpen());
         m_relay->setMode(LinkRelay::Mode::Pass);
-        xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
-        QTRY_VERIFY(w.Edit1->hasFocus());
+        CHECK(pressF6());
         QVERIFY(scanAndWait(
             kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 30000));
         CHECK(expectProduct(kSecondProduct));
@@ -632,8 +653,7 @@ void TestFaults::faults()
         // Corrected in the keyring: the next scan attaches with it, no restart.
         QVERIFY(keyring::writePassword(QStringLiteral("SYSDBA"), kPassword));
         m_boxes.clear();
-        xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
-        QTRY_VERIFY(m_window->Edit1->hasFocus());
+        CHECK(pressF6());
         QVERIFY(scanAndWait(
             kFirstBox,
             [&] { return m_window->DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); }, 30000));
@@ -769,8 +789,7 @@ void TestFaults::faults()
         // The next scan reads the list again.
         m_relay->releaseLinks();
         m_boxes.clear();
-        xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
-        QTRY_VERIFY(w.Edit1->hasFocus());
+        CHECK(pressF6());
         QVERIFY(scanAndWait(
             kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
         QTRY_VERIFY_WITH_TIMEOUT(w.QSTOK->isOpen(), 20000);
