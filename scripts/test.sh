@@ -22,5 +22,15 @@ format=0
 BUILD_DIR=$build "$root/scripts/build.sh"
 (cd "$build" && ctest --output-on-failure -j2 --timeout 600) || status=1
 BUILD_DIR=$build-asan "$root/scripts/build.sh" -DSARKOVA_SANITIZE=ON
-(cd "$build-asan" && ctest --output-on-failure -j2 --timeout 600) || status=1
+if ! (cd "$build-asan" && ctest --output-on-failure -j2 --timeout 600); then
+  # A test that failed only by the leak checker's own crash at a process's
+  # exit is run once more, alone; any other failure stands.
+  if crashed=$("$root/scripts/lsan-crashed.sh" "$build-asan") && [[ -n $crashed ]]; then
+    echo "test.sh: LeakSanitizer's tracer crashed in: $(tr '\n' ' ' <<<"$crashed"); running these once more"
+    regex="^($(paste -sd'|' <<<"$crashed"))\$"
+    (cd "$build-asan" && ctest --output-on-failure --timeout 600 -R "$regex") || status=1
+  else
+    status=1
+  fi
+fi
 exit $status
