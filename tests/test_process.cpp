@@ -56,25 +56,6 @@ void TestProcess::cleanup()
     m_db.reset();
 }
 
-namespace {
-
-// The probes' environment. In the sanitizer build their leaks are not
-// checked: LeakSanitizer's own tracer now and then crashed at a probe's exit
-// ("Tracer caught signal 11", about one run of this test in ten beside the
-// other tests, never alone), which ended the probe with the status of a leak
-// found. The same window and data code is checked for leaks in the tests that
-// run it in their own process.
-QProcessEnvironment probeEnvironment()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (env.contains(QStringLiteral("ASAN_OPTIONS")))
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    return env;
-}
-
-} // namespace
-
 void TestProcess::startProgram(QProcess& program, const QStringList& arguments)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -174,7 +155,6 @@ void TestProcess::twoProgramsScanOneDatabase()
 {
     auto probe = [this](QProcess& p) {
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.setProcessEnvironment(probeEnvironment());
         p.start(QStringLiteral(SCAN_PROBE), {m_db->path()});
         QVERIFY(p.waitForStarted());
     };
@@ -211,7 +191,6 @@ void TestProcess::firstAttachAfterAnInterruptedCall()
 {
     QProcess probe;
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.setProcessEnvironment(probeEnvironment());
     probe.start(QStringLiteral(ATTACH_PROBE), {m_db->path()});
     QVERIFY(probe.waitForStarted());
     const bool ended = probe.waitForFinished(60000);
