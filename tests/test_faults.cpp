@@ -354,20 +354,9 @@ void TestFaults::expectProduct(int product)
 
 void TestFaults::pressF6()
 {
-    struct Seen : QObject
-    {
-        bool released = false;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F6)
-                released = true;
-            return false;
-        }
-    } seen;
-    qApp->installEventFilter(&seen);
+    test::KeyCounter f6(Qt::Key_F6);
     xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
-    QTRY_VERIFY_WITH_TIMEOUT(seen.released, 10000);
-    qApp->removeEventFilter(&seen);
+    QTRY_VERIFY_WITH_TIMEOUT(f6.releases > 0, 10000);
     QTRY_VERIFY(m_window->Edit1->hasFocus());
     QVERIFY(m_window->Edit1->text().isEmpty());
 }
