@@ -185,12 +185,13 @@ struct StartTimes
 };
 
 // The program as it starts now: the window created and attached, shown at
-// once, a scan, the product list arriving in the background.
+// once, a scan, the product list arriving in the background (on the embedded
+// file read from the window's creation on, on a server from its showing).
 StartTimes startNow(const db::ConnectionSettings& s, bool remote)
 {
     StartTimes t;
     const auto t0 = Clock::now();
-    auto w = std::make_unique<TFrmMenu>(s);
+    auto w = std::make_unique<TFrmMenu>(s, TFrmMenu::startFor(s));
     FrmMenu = w.get();
     Painted painted;
     w->installEventFilter(&painted);

@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QToolButton>
@@ -116,7 +117,26 @@ void TEdit::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
-TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent)
+namespace {
+
+// A product list that failed says so once; the next scan reads it again.
+void listFailed(std::exception_ptr error)
+{
+    TApplication::handleException(error);
+}
+
+} // namespace
+
+TFrmMenu::Start TFrmMenu::startFor(const db::ConnectionSettings& settings, PasswordSource passwordSource)
+{
+    return Start{std::move(passwordSource), !db::isRemoteName(settings.databaseName)};
+}
+
+TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent) : TFrmMenu(settings, Start{}, parent)
+{
+}
+
+TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, Start start, QWidget* parent)
     : QWidget(parent), m_burst([this] { return m_clock.elapsed(); })
 {
     m_clock.start();
@@ -129,6 +149,8 @@ TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent)
     resize(kClientWidth, kClientHeight);
 
     IBDB.setSettings(settings);
+    if (start.passwordSource)
+        IBDB.setPasswordSource(std::move(start.passwordSource));
     QSTOK = new db::Query(IBDB, QStringLiteral("QSTOK"), this);
     QSTOK->setSql(statements::productList());
     QGEN = new db::Query(IBDB, QStringLiteral("QGEN"), this);
@@ -142,11 +164,16 @@ TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent)
     QSTOKROW = new db::Query(IBDB, QStringLiteral("QSTOKROW"), this);
     QSTOKROW->setSql(statements::productByCode());
     QSTOKLoader = new db::ListLoader(IBDB, *QSTOK, this);
-    // A list that failed says so once; the next scan reads it again.
-    QSTOKLoader->onFailed = [](std::exception_ptr error) { TApplication::handleException(error); };
+    QSTOKLoader->onFailed = listFailed;
+    // On a local file the list's own thread reads (and sorts) it while the
+    // window is built and attaches: the list is in about as soon as the
+    // client library alone would have read it.
+    if (start.productListAtOnce)
+        QSTOKLoader->start();
 
     buildLayout();
     connect(QSTOKLoader, &db::ListLoader::loadingChanged, DBLCSTOK, &LookupCombo::setListLoading);
+    DBLCSTOK->setListLoading(QSTOKLoader->loading());
 
     Waiting = new WaitPanel(this);
     Waiting->keyTyped = [this](const QKeyEvent& key) { m_typedAhead.emplace_back(key.clone()); };
@@ -477,8 +504,28 @@ bool TFrmMenu::eventFilter(QObject* watched, QEvent* event)
 void TFrmMenu::FormCreate()
 {
     FEnterText.clear();
-    if (!IBDB.connected())
+    if (IBDB.connected())
+        return;
+    if (!QSTOKLoader->loading()) {
         IBDB.open();
+        return;
+    }
+    // The product list is already on its way: while the window attaches, a
+    // failure of the list waits. When the window's attach fails too, its box
+    // says it all and the list is given up (read again at the showing).
+    std::exception_ptr listFailure;
+    QSTOKLoader->onFailed = [&listFailure](std::exception_ptr error) { listFailure = error; };
+    {
+        const auto restore = qScopeGuard([this] { QSTOKLoader->onFailed = listFailed; });
+        try {
+            IBDB.open();
+        } catch (...) {
+            QSTOKLoader->stop();
+            throw;
+        }
+    }
+    if (listFailure)
+        listFailed(listFailure);
 }
 
 void TFrmMenu::FormShow()
@@ -707,12 +754,9 @@ void TFrmMenu::FormActivate()
 }
 
 std::unique_ptr<TFrmMenu>
-StartMainWindow(const db::ConnectionSettings& settings,
-                std::function<std::optional<QString>(const QString&)> passwordSource)
+StartMainWindow(const db::ConnectionSettings& settings, TFrmMenu::PasswordSource passwordSource)
 {
-    auto window = std::make_unique<TFrmMenu>(settings);
-    if (passwordSource)
-        window->IBDB.setPasswordSource(std::move(passwordSource));
+    auto window = std::make_unique<TFrmMenu>(settings, TFrmMenu::startFor(settings, std::move(passwordSource)));
     FrmMenu = window.get();
     QElapsedTimer attach;
     attach.start();

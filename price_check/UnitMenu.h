@@ -57,7 +57,23 @@ class TFrmMenu : public QWidget
 {
     Q_OBJECT
 public:
+    using PasswordSource = std::function<std::optional<QString>(const QString& userName)>;
+    // How the window starts.
+    struct Start
+    {
+        // Asked at every attach (the keyring); none means the settings' password.
+        PasswordSource passwordSource;
+        // The product list is read from the window's creation on, beside the
+        // window's building and attach, rather than from its first showing.
+        bool productListAtOnce = false;
+    };
+    // The program's start for these settings: on a local file the product
+    // list at once. On a server it waits for the window's attach: a Firebird 3
+    // server made one of two attaches begun together wait about a second.
+    static Start startFor(const db::ConnectionSettings& settings, PasswordSource passwordSource = {});
+
     explicit TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent = nullptr);
+    TFrmMenu(const db::ConnectionSettings& settings, Start start, QWidget* parent = nullptr);
     ~TFrmMenu() override;
 
     // Components
@@ -171,8 +187,7 @@ private:
     // The product of the scan in hand, whose equivalents came with its
     // lookup (in QGEN's rows); 0 outside a scan.
     int m_scannedCode = 0;
-    friend std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings&,
-                                                     std::function<std::optional<QString>(const QString&)>);
+    friend std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings&, PasswordSource);
 
     struct HeldKey
     {
@@ -192,8 +207,7 @@ private:
 // Start-up of the main window: created (and stored in FrmMenu), connected
 // (an error goes to the error box and start-up goes on), centred and shown.
 // The password source, when given, is asked at every attach (the keyring).
-std::unique_ptr<TFrmMenu>
-StartMainWindow(const db::ConnectionSettings& settings,
-                std::function<std::optional<QString>(const QString& userName)> passwordSource = {});
+std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings& settings,
+                                          TFrmMenu::PasswordSource passwordSource = {});
 
 } // namespace tervalin

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "UnitGenel.h"
 #include "UnitMenu.h"
+#include "db/ListLoader.h"
 #include "db/Query.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LookupCombo.h"
@@ -38,6 +39,7 @@ private slots:
     void disclaimerNeverCoversTheFields();
     void unreachableDatabaseStillOpensAndCloses();
     void productListComesBackAfterFailedStart();
+    void localFileListReadFromCreation();
     void gridColoursAndFormats();
 
     void scanChoosesProductAndSyncs_data();
@@ -203,13 +205,45 @@ void TestMainWindow::productListComesBackAfterFailedStart()
     for (const QString& barcode : {QStringLiteral("8699000000073"), QStringLiteral("8699514010026")}) {
         scan(barcode);
         QTRY_VERIFY(m_window->DBLCSTOK->hasFocus());
-        QVERIFY2(m_messages->messages.empty(), qPrintable(m_messages->messages.front().text));
+        QVERIFY2(m_messages->messages.empty(),
+                 m_messages->messages.empty() ? "" : qPrintable(m_messages->messages.front().text));
         // The product list is read again in the background.
         QTRY_VERIFY(m_window->QSTOK->isOpen());
         QVERIFY(m_window->QLOAD->recordCount() > 0);
         QVERIFY(!m_window->DBLCSTOK->text().isEmpty());
         QCOMPARE(m_window->Edit1->text(), barcode);
     }
+}
+
+// On a local file the product list is read from the window's creation on,
+// beside its building and attach: the drop-down keeps typed keys for it from
+// the start, and the first showing finds the read under way instead of
+// beginning a second one.
+void TestMainWindow::localFileListReadFromCreation()
+{
+    m_window.reset();
+    m_messages->clear();
+    const db::ConnectionSettings settings = m_db->settings();
+    m_window = std::make_unique<TFrmMenu>(settings, TFrmMenu::startFor(settings));
+    FrmMenu = m_window.get();
+    TFrmMenu& w = *m_window;
+    QVERIFY(w.QSTOKLoader->loading());
+    QVERIFY(w.DBLCSTOK->waitingForList());
+    int reads = 0;
+    connect(w.QSTOKLoader, &db::ListLoader::loadingChanged, this, [&reads](bool loading) {
+        if (loading)
+            ++reads;
+    });
+    w.FormCreate();
+    w.show();
+    QTRY_VERIFY(w.QSTOK->isOpen());
+    QCOMPARE(reads, 0);
+    QVERIFY(!w.DBLCSTOK->waitingForList());
+    QVERIFY(w.QSTOK->recordCount() > 0);
+    QVERIFY2(m_messages->messages.empty(),
+             m_messages->messages.empty() ? "" : qPrintable(m_messages->messages.front().text));
+    scan(QStringLiteral("8699514010019"));
+    QTRY_COMPARE(w.DBLCSTOK->value().toInt(), 4);
 }
 
 void TestMainWindow::gridColoursAndFormats()
