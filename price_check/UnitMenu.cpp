@@ -132,7 +132,8 @@ TFrmMenu::Start TFrmMenu::startFor(const db::ConnectionSettings& settings, Passw
     return Start{std::move(passwordSource), !db::isRemoteName(settings.databaseName)};
 }
 
-TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent) : TFrmMenu(settings, Start{}, parent)
+TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent)
+    : TFrmMenu(settings, Start{}, parent)
 {
 }
 
@@ -753,10 +754,11 @@ void TFrmMenu::FormActivate()
     }
 }
 
-std::unique_ptr<TFrmMenu>
-StartMainWindow(const db::ConnectionSettings& settings, TFrmMenu::PasswordSource passwordSource)
+std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings& settings,
+                                          TFrmMenu::PasswordSource passwordSource)
 {
-    auto window = std::make_unique<TFrmMenu>(settings, TFrmMenu::startFor(settings, std::move(passwordSource)));
+    auto window =
+        std::make_unique<TFrmMenu>(settings, TFrmMenu::startFor(settings, std::move(passwordSource)));
     FrmMenu = window.get();
     QElapsedTimer attach;
     attach.start();
