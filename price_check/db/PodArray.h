@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LargeBlock.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -16,7 +18,8 @@ namespace tervalin::db {
 // long list, in pages of its own from the system) is moved by the system
 // rather than copied, a trim gives its tail back in place, and pages never
 // written are never taken. A std::vector copies every value at each doubling
-// and again when trimmed.
+// and again when trimmed. A large block is backed by huge pages where the
+// system allows (LargeBlock.h).
 template <typename T> class PodArray
 {
     static_assert(std::is_trivially_copyable_v<T>, "the values are moved as bytes");
@@ -93,6 +96,8 @@ private:
         void* moved = std::realloc(m_data, count * sizeof(T));
         if (!moved)
             throw std::bad_alloc();
+        if (count > m_capacity && count * sizeof(T) >= kLargeBlockBytes)
+            adviseLargeBlock(moved, count * sizeof(T));
         m_data = static_cast<T*>(moved);
         m_capacity = count;
     }
