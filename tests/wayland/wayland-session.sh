@@ -23,7 +23,9 @@ if [[ $(id -u) == 0 ]]; then
 fi
 client=$(id -un)
 sway_pid=
+keyboard_pid=
 cleanup() {
+  [[ -n $keyboard_pid ]] && kill "$keyboard_pid" 2>/dev/null
   [[ -n $sway_pid ]] && kill "$sway_pid" 2>/dev/null && wait "$sway_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -49,15 +51,34 @@ done
 read -r wayland display swaysock <"$runtime/session"
 export WAYLAND_DISPLAY=$runtime/$wayland DISPLAY=$display SWAYSOCK=$swaysock
 unset QT_QPA_PLATFORM
+# The headless seat has no input device of its own: each wtype brings a
+# virtual keyboard and takes it away when it ends, and a seat left without a
+# keyboard takes the keyboard focus from the native client (its window turns
+# inactive, its focus widget goes), which no desktop with a keyboard or a
+# scanner plugged in does. A keyboard that types nothing stays for the session.
+if command -v wtype >/dev/null; then
+  mkfifo "$work/keys"
+  wtype - <"$work/keys" >/dev/null 2>&1 &
+  keyboard_pid=$!
+  exec {keys}>"$work/keys" # held open, never written: wtype waits for text until the end
+  for _ in $(seq 200); do
+    swaymsg -t get_inputs 2>/dev/null | grep -q '"type": "keyboard"' && break
+    sleep 0.01
+  done
+else
+  exec {keys}>/dev/null
+fi
 # Under the sanitizers' load, sway on a headless output has now and then taken
-# the keyboard from the native client while wtype's virtual keyboard typed (the
-# window inactive, the scan's Enter lost). One more run tells that from a fault
-# of ours, which fails both; the first failure stays in the log.
+# the keyboard from the native client (the window inactive, the scan's Enter
+# lost); on Debian 13 that was the seat losing its only keyboard when a wtype
+# ended, which the held keyboard above ends. One more run still tells a loaded
+# compositor from a fault of ours, which fails both; the first failure stays
+# in the log.
 status=0
-"$@" || status=$?
+"$@" {keys}>&- || status=$?
 if [[ $status != 0 && $status != 77 && ${SARKOVA_WAYLAND_RUN:-} == native ]]; then
   echo "wayland-session.sh: the native pass failed (status $status); running it once more" >&2
   status=0
-  "$@" || status=$?
+  "$@" {keys}>&- || status=$?
 fi
 exit $status
