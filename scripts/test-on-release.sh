@@ -8,6 +8,7 @@
 # $RELEASE_SYSTEMS/RELEASE/base (default build/releases); the tests run in a
 # copy of it, RELEASE/system, which is kept between runs with what the test
 # command installed and built (--clean starts again from the clean system).
+# Downloaded packages are kept in RELEASE/apt-archives.
 # The working tree's files (tracked and untracked, not ignored ones) are
 # copied to /root/tervalin inside, beside the build folders of earlier runs.
 # COMMAND defaults to `bash scripts/test.sh`; for example
@@ -40,11 +41,18 @@ sys=$systems/$release/system
 release_make "$release" "$base"
 trap 'release_umount "$sys"' EXIT
 if [[ $clean == 1 || ! -d $sys ]]; then
+  umount "$sys/var/cache/apt/archives" 2>/dev/null || true
   release_umount "$sys"
   rm -rf "$sys"
   cp -a "$base" "$sys"
 fi
 release_mount "$sys"
+# Packages downloaded once are kept beside the clean system, for the next
+# copy of it.
+mkdir -p "$systems/$release/apt-archives/partial"
+mountpoint -q "$sys/var/cache/apt/archives" ||
+  mount --bind "$systems/$release/apt-archives" "$sys/var/cache/apt/archives"
+trap 'umount "$sys/var/cache/apt/archives" 2>/dev/null || true; release_umount "$sys"' EXIT
 
 copy_tree() { # copy_tree DEST: the working tree's files, build folders kept
   local dest=$1 stage f

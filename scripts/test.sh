@@ -10,7 +10,10 @@
 # UndefinedBehaviorSanitizer (build-asan/, or $BUILD_DIR-asan): a memory or
 # undefined-behaviour fault, or a leak of our own, fails the test it shows in.
 # Both runs always happen; the script fails when either does.
+#   test.sh [--no-sanitizers]   the first run only (CI's pass on Debian 13)
 set -euo pipefail
+sanitizers=1
+[[ ${1:-} == --no-sanitizers ]] && sanitizers=0
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh" test
@@ -21,6 +24,7 @@ format=0
 [[ $format == 0 || $format == 77 ]] || status=1
 BUILD_DIR=$build "$root/scripts/build.sh"
 (cd "$build" && ctest --output-on-failure -j2 --timeout 600) || status=1
+[[ $sanitizers == 1 ]] || exit $status
 BUILD_DIR=$build-asan "$root/scripts/build.sh" -DSARKOVA_SANITIZE=ON
 if ! (cd "$build-asan" && ctest --output-on-failure -j2 --timeout 600); then
   # A test that failed only by the leak checker's own crash at a process's

@@ -1,7 +1,10 @@
 // Qt's standard dialogs, as the programs open them, speak Turkish whatever the
 // desktop's language: the application object loads Qt's own Turkish
 // translation at start. Each dialog is opened once without the translation to
-// learn its English words, then with it; no English word may remain.
+// learn its English words, then with it; no English word may remain. The
+// print dialogs show a printer of the test's own print server
+// (print/cups-server.sh), whose name and model are the print system's words,
+// not Qt's.
 
 #include "Application.h"
 #include "TestSupport.h"
@@ -19,6 +22,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
@@ -68,6 +72,16 @@ QSet<QString> words(const QStringList& texts)
             found.insert(it.next().captured());
     }
     return found;
+}
+
+// What the print system says of its printers: names, descriptions, places
+// and models, shown as they are in every language.
+QStringList printSystemTexts()
+{
+    QStringList texts;
+    for (const QPrinterInfo& p : QPrinterInfo::availablePrinters())
+        texts << p.printerName() << p.description() << p.location() << p.makeAndModel();
+    return texts;
 }
 
 // Opens a modal dialog with `open`, reads its words once it is up, closes it.
@@ -148,6 +162,11 @@ class TestStandardDialogs : public QObject
 private slots:
     void initTestCase()
     {
+        // A printer like a pharmacy's, so that the print dialogs show all they
+        // can; never the machine's own.
+        QVERIFY2(qEnvironmentVariable("CUPS_SERVER").startsWith(u'/') &&
+                     !QPrinterInfo::availablePrinters().isEmpty(),
+                 "run inside print/cups-server.sh");
         // The application object has loaded Qt's Turkish translation by itself.
         m_turkish = qApp->findChild<QTranslator*>();
         QVERIFY2(m_turkish, "no translation loaded at start");
@@ -183,6 +202,7 @@ private slots:
                    QStringLiteral("Dosya açılamadı."), QStringLiteral("Rapor (*.frp)")});
         QSet<QString> left = turkish & english;
         left -= ours;
+        left -= words(printSystemTexts());
         QVERIFY2(left.isEmpty(), qPrintable(QStringList(left.begin(), left.end()).join(u", ")));
     }
 };

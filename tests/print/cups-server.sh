@@ -10,6 +10,16 @@
 # root and for an ordinary user.
 set -uo pipefail
 
+# What the print server needs, named by the Debian package that brings it.
+for need in /usr/sbin/cupsd:cups-daemon lpadmin:cups-client lpstat:cups-client \
+            /usr/lib/cups/filter/pdftopdf:cups-filters; do
+  command -v "${need%%:*}" >/dev/null || {
+    echo "cups-server: ${need%%:*} is not installed (Debian package ${need#*:};" \
+         "scripts/install-deps.sh test installs what the tests need)" >&2
+    exit 1
+  }
+done
+
 work=$(mktemp -d)
 cupsd_pid=
 cleanup() {
@@ -135,4 +145,13 @@ export TERVALIN_CUPS_LOG=$work/log/error_log
 export TERVALIN_CUPSD_PID=$cupsd_pid
 export TERVALIN_CUPS_PPD=$work/etc/tervalin-pdf.ppd
 
-"$@"
+status=0
+"$@" || status=$?
+# A print test that failed because its server went away says so (a test may
+# stop the server itself through $TERVALIN_CUPSD_PID: it then knows).
+if [[ $status != 0 ]] && ! kill -0 "$cupsd_pid" 2>/dev/null; then
+  echo "cups-server: the print server ended during the test; its last lines:" >&2
+  grep -v '^D ' "$work/log/error_log" | tail -n 40 >&2
+  tail -n 20 "$work/log/cupsd.out" >&2
+fi
+exit $status

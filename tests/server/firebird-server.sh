@@ -65,6 +65,11 @@ if [[ -x /usr/lib/firebird/$version/bin/firebird ]]; then
 else
   server=/usr/sbin/firebird isql=isql-fb
 fi
+# What the server needs, named by the Debian package that brings it.
+[[ -x $server || $cmd == create ]] ||
+  { echo "firebird-server: no Firebird $version server ($server; Debian package firebird$version-server)" >&2; exit 1; }
+command -v "$isql" >/dev/null ||
+  { echo "firebird-server: no Firebird $version isql ($isql; Debian package firebird$version-utils)" >&2; exit 1; }
 export FIREBIRD=$root FIREBIRD_LOCK=$root/lock
 
 wait_port() { # wait_port PORT up|down
@@ -124,7 +129,11 @@ CONF
     test_pid=${FIREBIRD_SERVER_WATCH:-$PPID}
     ( while kill -0 "$test_pid" 2>/dev/null && kill -0 "$pid" 2>/dev/null; do sleep 0.5; done
       kill -TERM "$pid" 2>/dev/null ) </dev/null >/dev/null 2>&1 &
-    wait_port "$port" up || { echo "firebird did not start; see $root/server.log" >&2; exit 1; }
+    wait_port "$port" up || {
+      tail -n 40 "$root/server.log" "$root/firebird.log" 2>/dev/null >&2
+      echo "firebird-server: the Firebird $version server did not listen on 127.0.0.1:$port within 10 s" >&2
+      exit 1
+    }
     ;;
   stop)
     [[ -f $root/server.pid ]] || exit 0
