@@ -227,7 +227,9 @@ void ListLoader::watch()
         }
     }
     m_call.reset();
-    m_shared->result = {};
+    // A call left to its thread may still be writing rows: what it writes is
+    // its own (its share goes with it), never cleared here.
+    m_shared.reset();
     emit loadingChanged(false);
     if (onFailed)
         onFailed(std::make_exception_ptr(
