@@ -29,8 +29,8 @@ if not re.search(r"<!-- bench:begin -->\n.*?<!-- bench:end -->", src, flags=re.S
     sys.exit(f"{args.doc}: no <!-- bench:begin --> ... <!-- bench:end --> markers for the figures")
 
 runs = {}  # products -> {'runs': [{name: [repetition, ...]}, ...], 'made': seconds}
-for spec in args.runs:
-    size, path, made = spec.split(':')
+for given in args.runs:
+    size, path, made = given.split(':')
     reps = {}
     for b in json.load(open(path))['benchmarks']:
         if b.get('run_type') == 'iteration' and not b.get('error_occurred'):
