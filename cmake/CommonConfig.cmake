@@ -20,7 +20,7 @@ endif()
 # The one place that chooses the files with a system's specifics: a target
 # with some lists `<name>_${SARKOVA_PLATFORM}.cpp`. "posix" is Debian's (and
 # any POSIX system's); "null" builds plain fallbacks with no system calls.
-# Windows has no files of its own (see the README).
+# Windows has no files of its own (docs/architecture.md, adding a platform).
 if(UNIX)
   set(SARKOVA_PLATFORM posix)
 else()

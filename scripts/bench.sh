@@ -4,7 +4,7 @@
 # generator, runs every benchmark beside the client library's own fetch, then
 # the start-up benchmark (BENCH_STARTUP=0 leaves it out) and the load check on
 # a private server (BENCH_LOAD=0 leaves it out); checks the
-# targets, draws the chart and writes the figures into README.md. Exits with 1
+# targets, draws the charts and writes the figures into docs/speed.md. Exits with 1
 # when a target is missed. The benchmarks run BENCH_RUNS times (3 unless
 # told otherwise), BENCH_REPETITIONS (5) repetitions a run.
 #   BENCH_SIZES="10000 30000" BENCH_RUNS=1 BENCH_REPETITIONS=3 bash scripts/bench.sh
@@ -83,8 +83,8 @@ status=0
 # Debian's own Python, which has python3-matplotlib, even when another comes first in PATH.
 python=/usr/bin/python3
 [[ -x $python ]] || python=python3
-"$python" "$root/bench/readme_table.py" --readme "$root/README.md" --chart "$root/bench/scaling.png" \
+"$python" "$root/bench/speed_table.py" --doc "$root/docs/speed.md" --chart "$root/bench/scaling.png" \
   --startup-chart "$root/bench/startup.png" --repetitions "$repetitions" --runs "$bench_runs" \
   "${startup[@]}" "${load[@]}" "${runs[@]}" || status=$?
-echo "README.md, bench/scaling.png and bench/startup.png updated"
+echo "docs/speed.md, bench/scaling.png and bench/startup.png updated"
 exit $status

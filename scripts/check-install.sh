@@ -22,6 +22,7 @@
 #     server, sets the SYSDBA password and creates the price database, and a
 #     second run keeps the password (a wrong one is refused) unless asked to
 #     change it; each time the server answers with the password expected;
+#     the disc and the installed package carry the user's guide;
 #  4. as an ordinary user creates the demo database with the installed
 #     tervalin-demo-database, starts the installed tervalin under Xvfb with a
 #     window manager, types a barcode and sees the group's rows painted;
@@ -242,6 +243,11 @@ setup_program
 wait $lock_holder 2>/dev/null || true
 (( SECONDS - start >= 10 )) || { echo "the setup did not wait for the lock" >&2; exit 1; }
 in_sys dpkg-query -W tervalin
+# The user's guide with its pictures, on the disc and installed.
+for guide in media/disc usr/share/doc/tervalin; do
+  [[ -s $sys/$guide/kullanim.md && -s $sys/$guide/images/ana-pencere.png ]] ||
+    { echo "no user's guide in /$guide" >&2; exit 1; }
+done
 changed=$(LC_ALL=C comm -23 <(echo "$installed_before") <(in_sys dpkg-query -W -f='${Package} ${Version}\n' | LC_ALL=C sort))
 [[ -z $changed ]] || { printf 'packages changed by the setup:\n%s\n' "$changed" >&2; exit 1; }
 

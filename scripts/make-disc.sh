@@ -11,6 +11,7 @@
 #                         packages/RELEASE/database-server, sets or keeps the
 #                         SYSDBA password, creates the price database
 #   setup/                the setup window and the scripts that run as root
+#   kullanim.md, images/  the user's guide (docs/) and its pictures
 # One folder packages/RELEASE/ for every release with a package in
 # build/package/RELEASE/ (bookworm, trixie); the setups take the one of the
 # system they run on (setup/release.sh).
@@ -83,6 +84,10 @@ install -m 0755 "$root/disc/install-from-disc.sh" "$root/disc/install-database-s
 install -m 0644 "$root/disc/release.sh" "$tree/setup/"
 install -m 0755 "$root/database/create-database.sh" "$tree/setup/database/"
 install -m 0644 "$root/database/schema.sql" "$root/database/procedure.sql" "$tree/setup/database/"
+# The user's guide beside the setups, its pictures where it looks for them.
+install -m 0644 "$root/docs/kullanim.md" "$tree/kullanim.md"
+install -d "$tree/images"
+install -m 0644 "$root"/docs/images/*.png "$tree/images/"
 
 # Each release's packages, with everything they need that is not on every
 # Debian system of that release (priorities required and important are).

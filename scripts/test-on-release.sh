@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the README's test command in a clean Debian system of another release,
+# Runs the test command (scripts/test.sh) in a clean Debian system of another release,
 # as a new user on a new computer of that release would. Needs root and
 # Debian's package mirror.
 #   test-on-release.sh [--clean] [--as-user] RELEASE [COMMAND ...]

@@ -17,8 +17,8 @@ struct PathStyle
     bool drives; // a colon ends a drive name ("C:")
     static PathStyle windows() { return {QChar(u'\\'), true}; }
     static PathStyle posix() { return {QChar(u'/'), false}; }
-    // The launcher is built for POSIX systems only (see the README on a
-    // Windows port).
+    // The launcher is built for POSIX systems only (docs/architecture.md, on
+    // a Windows port).
     static PathStyle native() { return posix(); }
 };
 

@@ -5,7 +5,7 @@
 namespace tervalin {
 
 // Whether the link to a server is compressed unless the settings say
-// otherwise. Measured with the product list of 100 000 products (README): the
+// otherwise. Measured with the product list of 100 000 products (docs/speed.md): the
 // bytes fall to a fifth, but on a link 10 ms away the list took as long (its
 // time is the round trips of its batches, not their size) and on the local
 // one it took longer (the server's and the client's work of compressing).

@@ -1,10 +1,11 @@
 """Summarises the benchmark runs of scripts/bench.sh: checks the targets,
-draws the chart and rewrites the figures in README.md between the bench
-markers. Exits with 1 when a target is missed (README and chart are written
-anyway).
+draws the charts and rewrites the figures in docs/speed.md between the bench
+markers (<!-- bench:begin --> and <!-- bench:end -->). Exits with 1 when a
+target is missed (the page and the charts are written anyway), with 2 when
+the page has no markers.
 
-  readme_table.py --readme README.md --chart PNG --load LOAD.txt --repetitions N --runs K
-                  SIZE:RESULTS.json:SECONDS_TO_MAKE ...
+  speed_table.py --doc docs/speed.md --chart PNG --load LOAD.txt --repetitions N --runs K
+                 SIZE:RESULTS.json:SECONDS_TO_MAKE ...
 
 One SIZE:RESULTS argument a run: a size given K times has K runs. A run's
 figure is the median of its repetitions; the summary gives the median of the
@@ -12,8 +13,8 @@ runs and the largest deviation of one run from it.
 """
 import argparse, json, os, platform, re, statistics, subprocess, sys
 
-ap = argparse.ArgumentParser()
-ap.add_argument('--readme', required=True)
+ap = argparse.ArgumentParser(description='Checks the benchmark targets and writes the figures into docs/speed.md.')
+ap.add_argument('--doc', required=True, help='the page whose bench markers get the figures (docs/speed.md)')
 ap.add_argument('--chart', required=True)
 ap.add_argument('--load')
 ap.add_argument('--startup', help='results of bench_startup (JSON)')
@@ -22,10 +23,14 @@ ap.add_argument('--repetitions', type=int, required=True)
 ap.add_argument('--runs', type=int, default=1)
 ap.add_argument('runs', nargs='+')
 args = ap.parse_args()
+# The page must have its markers before anything is measured into it.
+src = open(args.doc, encoding='utf-8').read()
+if not re.search(r"<!-- bench:begin -->\n.*?<!-- bench:end -->", src, flags=re.S):
+    sys.exit(f"{args.doc}: no <!-- bench:begin --> ... <!-- bench:end --> markers for the figures")
 
 runs = {}  # products -> {'runs': [{name: [repetition, ...]}, ...], 'made': seconds}
-for spec in args.runs:
-    size, path, made = spec.split(':')
+for given in args.runs:
+    size, path, made = given.split(':')
     reps = {}
     for b in json.load(open(path))['benchmarks']:
         if b.get('run_type') == 'iteration' and not b.get('error_occurred'):
@@ -179,7 +184,7 @@ except Exception:
     pass
 cores = subprocess.run(['nproc'], capture_output=True, text=True).stdout.strip()
 load_avg = os.getloadavg()[0]
-chart = os.path.relpath(args.chart, os.path.dirname(os.path.abspath(args.readme)))
+chart = os.path.relpath(args.chart, os.path.dirname(os.path.abspath(args.doc)))
 worst = max(spreads, key=lambda x: x[1]) if spreads else None
 if worst is None or run_count < 2:
     agreement = "With one run there is no spread between runs."
@@ -293,7 +298,7 @@ if args.startup and os.path.exists(args.startup):
             ax.legend(fontsize=8)
         fig.tight_layout()
         fig.savefig(args.startup_chart)
-        rel = os.path.relpath(args.startup_chart, os.path.dirname(os.path.abspath(args.readme)))
+        rel = os.path.relpath(args.startup_chart, os.path.dirname(os.path.abspath(args.doc)))
         text += [f"![start-up against the product count]({rel})", ""]
     missed = [w for w, ok in checks if not ok]
     text = [t if not t.startswith("Targets: ") else
@@ -301,10 +306,9 @@ if args.startup and os.path.exists(args.startup):
 if args.load and os.path.exists(args.load):
     text += ["Load check, one Firebird server on 127.0.0.1, 100 000 products, 500 scans a client, "
              "every answer checked:", "", "```", open(args.load).read().strip(), "```"]
-src = open(args.readme, encoding='utf-8').read()
 new = re.sub(r"(<!-- bench:begin -->\n).*?(<!-- bench:end -->)",
              lambda m: m.group(1) + "\n".join(text).rstrip() + "\n" + m.group(2), src, flags=re.S)
-open(args.readme, 'w', encoding='utf-8').write(new)
+open(args.doc, 'w', encoding='utf-8').write(new)
 
 print("Targets:")
 for what, ok in checks:
