@@ -25,14 +25,15 @@ fi
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-started=$(printf keyring-of-the-tests | gnome-keyring-daemon --unlock --components=secrets 2>"$log")
-if [[ $started != *GNOME_KEYRING_CONTROL=* ]]; then
+# It says where its control socket is only when that is not the usual
+# $XDG_RUNTIME_DIR/keyring.
+if ! started=$(printf keyring-of-the-tests | gnome-keyring-daemon --unlock --components=secrets 2>"$log"); then
   cat "$log" >&2
-  echo "keyring-session: gnome-keyring-daemon did not start its Secret Service" >&2
+  echo "keyring-session: gnome-keyring-daemon did not start" >&2
   exit 1
 fi
 eval "$started"
-export GNOME_KEYRING_CONTROL
+[[ -n ${GNOME_KEYRING_CONTROL:-} ]] && export GNOME_KEYRING_CONTROL
 # The Secret Service answers on the session bus before the command asks it.
 if ! dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
        org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1; then
