@@ -19,6 +19,9 @@ using namespace tervalin;
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: the signals that end the program reach it
+    // through one thread of its own only.
+    platform::TerminationRequests::holdSignals();
     // Through Xwayland on a Wayland desktop whenever it is there: Caps Lock can
     // then be held on.
     sarkova::DesktopSession desktop;

@@ -38,7 +38,7 @@ public:
     bool keep();
     bool abandoned() const;
 
-    // Runs the job (in a LibraryCallScope); for the thread that takes the call.
+    // Runs the job (errno clear first); for the thread that takes the call.
     void run() noexcept;
 
 private:

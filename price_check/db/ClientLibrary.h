@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cerrno>
+
 namespace tervalin::db {
 
 // What prepareClientLibrary() does for the system the program runs on (one
@@ -7,26 +9,17 @@ namespace tervalin::db {
 // and a lock folder the user may write.
 void prepareSystemClientLibrary();
 
-// Holds for the length of one call into the database client library, on the
-// thread that makes it: errno starts clear, and the signals the program
-// handles are held back from the thread until the call is over (they reach
-// the program through another thread, or right after the call).
-// Firebird 4's client reads its configuration folders (a process's first
-// attach) with a readdir() that it repeats while errno says EINTR, and
-// readdir() leaves errno as it was at a folder's end: an EINTR left by an
-// earlier interrupted wait of the thread, or by a signal during the call,
-// made it read that end for ever.
-class LibraryCallScope
+// Opens one call into the database client library, on the thread that makes
+// it: errno starts clear. Firebird 4's client reads its configuration folders
+// (a process's first attach) with a readdir() that it repeats while errno
+// says EINTR, and readdir() leaves errno as it was at a folder's end: an
+// EINTR left by an earlier interrupted wait of the thread made it read that
+// end for ever. (The signals that end the program never interrupt a call:
+// every thread holds them back, and one thread of their own takes them,
+// platform/Termination.h.)
+struct LibraryCallScope
 {
-public:
-    LibraryCallScope();
-    ~LibraryCallScope();
-    LibraryCallScope(const LibraryCallScope&) = delete;
-    LibraryCallScope& operator=(const LibraryCallScope&) = delete;
-
-private:
-    // The thread's signal mask before, as the system keeps it.
-    alignas(16) unsigned char m_saved[128];
+    LibraryCallScope() { errno = 0; }
 };
 
 } // namespace tervalin::db

@@ -13,10 +13,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <csignal>
 #include <dlfcn.h>
-#include <pthread.h>
 #include <unistd.h>
 
 namespace tervalin::db {
@@ -149,25 +146,6 @@ void prepareSystemClientLibrary()
     QDir().mkpath(lockDir);
     QFile::setPermissions(lockDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("FIREBIRD_LOCK", QFile::encodeName(lockDir));
-}
-
-LibraryCallScope::LibraryCallScope()
-{
-    // The program's end (SIGTERM, SIGINT, SIGHUP) and its helper processes
-    // ending (SIGCHLD) are the signals with handlers that can interrupt a
-    // wait here.
-    static_assert(sizeof(sigset_t) <= sizeof m_saved && alignof(sigset_t) <= 16);
-    sigset_t held;
-    sigemptyset(&held);
-    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGCHLD})
-        sigaddset(&held, s);
-    pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(m_saved));
-    errno = 0;
-}
-
-LibraryCallScope::~LibraryCallScope()
-{
-    pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(m_saved), nullptr);
 }
 
 } // namespace tervalin::db

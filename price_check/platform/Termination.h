@@ -16,10 +16,17 @@ class TerminationRequests : public QObject
 public:
     static TerminationRequests& instance();
 
-    // Installs the handlers, once, at start. The database client library puts
-    // handlers of its own for SIGTERM and SIGINT in place at its first attach;
-    // they call the handler that was there before, so ours still runs (the
-    // process tests send each signal after an attach).
+    // Holds the signals back from the calling thread and from every thread
+    // it starts afterwards: call it first in main(), before anything starts a
+    // thread (the application object, the database client library). No
+    // signal then interrupts a call of the client library, and its own
+    // handlers (it puts some in place for SIGTERM and SIGINT at its first
+    // attach, which shut the library down behind the program's back) never
+    // run. Processes the program starts get the usual mask back (Qt resets it
+    // in the child).
+    static void holdSignals();
+    // Starts the one thread that takes the held signals and hands them to
+    // the event loop as `requested`; once, at start, after holdSignals().
     void install();
 
 signals:

@@ -12,6 +12,8 @@ TerminationRequests& TerminationRequests::instance()
 
 TerminationRequests::TerminationRequests() = default;
 
+void TerminationRequests::holdSignals() {}
+
 void TerminationRequests::install() {}
 
 void TerminationRequests::readPending() {}

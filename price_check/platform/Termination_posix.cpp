@@ -1,13 +1,15 @@
-// The termination signals on POSIX systems, through a socket pair that the
-// event loop watches.
+// The termination signals on POSIX systems: held back from every thread and
+// taken by one thread of the program's own, which writes them to a socket
+// pair that the event loop watches.
 #include "Termination.h"
 
 #include <QSocketNotifier>
 
-#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tervalin::platform {
@@ -15,15 +17,14 @@ namespace tervalin::platform {
 namespace {
 
 int g_pipe[2] = {-1, -1};
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// Runs in signal context: only writes the signal's number to the pipe.
-extern "C" void onSignal(int signal)
+sigset_t terminationSignals()
 {
-    const int saved = errno;
-    const unsigned char byte = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
-    errno = saved;
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&set, s);
+    return set;
 }
 
 } // namespace
@@ -44,16 +45,28 @@ TerminationRequests::TerminationRequests()
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationRequests::readPending);
 }
 
+void TerminationRequests::holdSignals()
+{
+    const sigset_t set = terminationSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 void TerminationRequests::install()
 {
     if (!m_notifier)
         return;
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int s : kSignals)
-        ::sigaction(s, &action, nullptr);
+    holdSignals(); // (should the caller not have)
+    // The thread lives as long as the process; it holds nothing to release.
+    std::thread([] {
+        const sigset_t set = terminationSignals();
+        for (;;) {
+            int signal = 0;
+            if (::sigwait(&set, &signal) != 0)
+                continue;
+            const unsigned char byte = static_cast<unsigned char>(signal);
+            [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
+        }
+    }).detach();
 }
 
 void TerminationRequests::readPending()
