@@ -621,11 +621,15 @@ void TestFaults::theProgramEndsWellDuringAStalledScan()
     QFETCH(int, signal);
     QProcess program;
     QString window;
+    // The program's first link is its window's own (the product list reads
+    // on a later one).
+    const long long windowLink = m_relay->newestLink() + 1;
     CHECK(startProgramOnItsWindow(program, window));
     m_relay->setMode(LinkRelay::Mode::Stall);
     QVERIFY(test::xdotool(scanKeys(kFirstBox)));
-    // The program has sent its question and waits for the answer.
-    QTest::qWait(1500);
+    // The program has sent its question and waits for the answer: the
+    // stalled link holds it.
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->unreadFromProgram(windowLink) > 0, 20000);
     endsWellOnRequest(program, window, signal);
 }
 
@@ -806,8 +810,11 @@ void TestFaults::aFailedProductListGivesOneBoxAndIsReadAtTheNextScan()
     QTRY_VERIFY(!w.QSTOKLoader->loading());
     QVERIFY(!w.QSTOK->isOpen());
     QVERIFY(w.DBLCSTOK->placeholderText().isEmpty());
-    // One box, not one more for the same failure.
-    QTest::qWait(1000);
+    // One box, not one more for the same failure: once the list's link is
+    // closed (the window's own is the one left) and the program's own limit
+    // for that attach, a moment after the library's, has run out too.
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->connections() == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_clock.elapsed() - started > kAttachBox, kAttachBox + 10000);
     QCOMPARE(m_boxes.size(), size_t(1));
     // The next scan reads the list again.
     m_relay->releaseLinks();
