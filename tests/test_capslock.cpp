@@ -3,6 +3,7 @@
 // Caps Lock is pressed in it; the preview's file dialogs switch it off, so a
 // typed file name keeps its case.
 
+#include "DesktopInput.h"
 #include "ReportTestData.h"
 #include "TestSupport.h"
 #include "UnitGenel.h"
@@ -107,8 +108,12 @@ void TestCapsLock::heldOnWithTheRealServer()
     // from another window of the program.
     outside.setCapsLock(false);
     QTRY_VERIFY(!outside.capsLock());
-    // Nothing in the program switches it on while the window just stays active.
-    QTest::qWait(100);
+    // Nothing in the program switches it on while the window just stays
+    // active: a key typed after the switch has come and gone (the program
+    // had the news of the switch before it), and it is still off.
+    test::KeyCounter shifts(Qt::Key_Shift);
+    QVERIFY(test::xdotool({QStringLiteral("key"), QStringLiteral("shift")}));
+    QTRY_VERIFY(shifts.releases > 0);
     QVERIFY(!outside.capsLock());
     {
         QDialog other;

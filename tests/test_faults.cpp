@@ -160,6 +160,11 @@ void endsWellOnRequest(QProcess& program, const QString& window, int signal)
     QCOMPARE(program.exitCode(), 0);
 }
 
+// A statement with no answer gives up after 10 s, an attach after 15 s; the
+// limits below leave room for a loaded machine.
+constexpr qint64 kStatementBox = 14000;
+constexpr qint64 kAttachBox = 19000;
+
 // Records each box with the time it came, on the test's clock.
 struct TimedBoxes : dialogs::MessageBoxes
 {
@@ -178,30 +183,27 @@ private slots:
     void cleanupTestCase();
     void init();
     void cleanup();
-    void faults_data();
-    void faults();
+    void aServerStoppedDuringAScanGivesTheNoAnswerBox();
+    void aServerStoppedDuringTheProductListGivesOneBox();
+    void aServerStoppedAtAttachGivesTheBoxAtStart();
+    void aLinkCutFor5sDelaysTheScan();
+    void aLinkCutFor60sFailsScansUntilItIsBack();
+    void aLinkCutForGoodFailsTheNextAttachToo();
+    void escGivesUpAStalledScan();
+    void anUnreachableHostAtStartGivesTheBoxFirst();
+    void theProgramEndsWellDuringAStalledScan_data();
+    void theProgramEndsWellDuringAStalledScan();
+    void theProgramEndsWellWhileTheServerIsStopped();
+    void aPasswordCorrectedInTheKeyringWorksWithoutRestart();
+    void twoBoxesAtScannerSpeedNeedNoF6();
+    void aNameTypedAtAPersonsSpeedPicksTheProduct();
+    void aScanIsAnsweredWhileTheProductListIsOnItsWay();
+    void keysTypedWhileTheProductListIsOnItsWayAreKept();
+    void aFailedProductListGivesOneBoxAndIsReadAtTheNextScan();
+    void theProgramEndsWellWhileTheProductListLoads_data();
+    void theProgramEndsWellWhileTheProductListLoads();
 
 private:
-    enum Case {
-        ServerStoppedDuringScan,
-        ServerStoppedDuringProductList,
-        ServerStoppedAtAttach,
-        LinkCut5s,
-        LinkCut60s,
-        LinkCutForGood,
-        GiveUpWithEsc,
-        UnreachableHostAtStart,
-        CloseDuringStall,
-        SignalDuringStall,
-        CloseWhileServerStopped,
-        CorrectedPassword,
-        TwoBoxesWithoutF6,
-        NameAtPersonSpeed,
-        ScanWhileListLoads,
-        KeysKeptWhileListLoads,
-        ListFailsThenNextScan,
-        CloseDuringListLoad,
-    };
     db::ConnectionSettings settings() const;
     void pauseServer(bool stop);
     void openWindow();
@@ -218,6 +220,19 @@ private:
     void pressF6();
     // The real program, on the relay, as a user starts it.
     void startProgram(QProcess& program, const QString& databaseName, const QStringList& wrapper = {});
+    // The real program on the test's database, its window shown and activated.
+    void startProgramOnItsWindow(QProcess& program, QString& window);
+    // The first box is answered; then `fault` strikes and the second box's
+    // scan gets the no-answer box within the statement limit, the window
+    // having said that it waits. `started`: when the fault struck.
+    void aScanGetsNoAnswer(const std::function<void()>& fault, qint64& started);
+    // The second box scanned again, once the fault is gone, is answered.
+    void theSameBarcodeIsLookedUpAgain();
+    // The window opened with the product list's link held, and the first box
+    // scanned and answered meanwhile, the drop-down focused.
+    void aScanWhileTheProductListLoads();
+    // The product list's link comes back, and the list arrives.
+    void theProductListArrives();
 
     QTemporaryDir m_root;
     int m_serverPort = 0;
@@ -385,421 +400,451 @@ void TestFaults::startProgram(QProcess& program, const QString& databaseName, co
     QVERIFY(program.waitForStarted());
 }
 
-void TestFaults::faults_data()
+void TestFaults::startProgramOnItsWindow(QProcess& program, QString& window)
 {
-    QTest::addColumn<int>("fault");
-    QTest::addColumn<int>("signal");
-    QTest::newRow("server stopped during a scan") << int(ServerStoppedDuringScan) << 0;
-    QTest::newRow("server stopped during the product list") << int(ServerStoppedDuringProductList) << 0;
-    QTest::newRow("server stopped at attach") << int(ServerStoppedAtAttach) << 0;
-    QTest::newRow("link cut for 5 s during a scan") << int(LinkCut5s) << 0;
-    QTest::newRow("link cut for 60 s during a scan") << int(LinkCut60s) << 0;
-    QTest::newRow("link cut for good during a scan") << int(LinkCutForGood) << 0;
-    QTest::newRow("Esc gives up a stalled scan") << int(GiveUpWithEsc) << 0;
-    QTest::newRow("unreachable host at start") << int(UnreachableHostAtStart) << 0;
-    QTest::newRow("window closed during a stall") << int(CloseDuringStall) << 0;
-    QTest::newRow("SIGTERM during a stall") << int(SignalDuringStall) << int(SIGTERM);
-    QTest::newRow("SIGINT during a stall") << int(SignalDuringStall) << int(SIGINT);
-    QTest::newRow("SIGHUP during a stall") << int(SignalDuringStall) << int(SIGHUP);
-    QTest::newRow("window closed while the server is stopped") << int(CloseWhileServerStopped) << 0;
-    QTest::newRow("password corrected in the keyring") << int(CorrectedPassword) << 0;
-    QTest::newRow("two boxes at scanner speed without F6") << int(TwoBoxesWithoutF6) << 0;
-    QTest::newRow("a name typed at a person's speed") << int(NameAtPersonSpeed) << 0;
-    QTest::newRow("a scan answered while the product list is on its way") << int(ScanWhileListLoads) << 0;
-    QTest::newRow("keys typed while the product list is on its way") << int(KeysKeptWhileListLoads) << 0;
-    QTest::newRow("product list fails: one box, read at the next scan") << int(ListFailsThenNextScan) << 0;
-    QTest::newRow("window closed while the product list loads") << int(CloseDuringListLoad) << 0;
-    QTest::newRow("SIGTERM while the product list loads") << int(CloseDuringListLoad) << int(SIGTERM);
+    CHECK(startProgram(program, settings().databaseName));
+    QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(program.processId()).isEmpty(), 30000);
+    window = windowsOf(program.processId()).front();
+    QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
 }
 
-void TestFaults::faults()
+void TestFaults::aScanGetsNoAnswer(const std::function<void()>& fault, qint64& started)
 {
-    QFETCH(int, fault);
-    QFETCH(int, signal);
-    // A statement with no answer gives up after 10 s, an attach after 15 s;
-    // the limits below leave room for a loaded machine.
-    constexpr qint64 kStatementBox = 14000;
-    constexpr qint64 kAttachBox = 19000;
+    CHECK(openWindow());
+    TFrmMenu& w = *m_window;
+    QVERIFY(scanAndWait(
+        kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+    WaitProbe probe(w);
+    fault();
+    started = m_clock.elapsed();
+    QVERIFY(scanAndWait(
+        kSecondBox, [&] { return !m_boxes.empty(); }, 30000));
+    CHECK(expectNoAnswerBox(started, kStatementBox));
+    QVERIFY2(probe.panelShownAt > 0 && probe.panelShownAt < 3000, "the window did not say it was waiting");
+    QVERIFY(probe.paints.count > 0);
+    QVERIFY(!w.Waiting->isVisible());
+    // Nothing of the first box stays on the screen while the second is in hand.
+    QVERIFY(w.DBLCSTOK->value().isNull());
+    QVERIFY(!w.QLOAD->isOpen());
+    QCOMPARE(w.Edit1->text(), kSecondBox);
+}
 
-    switch (Case(fault)) {
-    case ServerStoppedDuringScan:
-    case LinkCutForGood:
-    case LinkCut60s: {
-        CHECK(openWindow());
-        TFrmMenu& w = *m_window;
-        QVERIFY(scanAndWait(
-            kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
-        WaitProbe probe(w);
-        if (fault == ServerStoppedDuringScan)
-            pauseServer(true);
-        else
-            m_relay->setMode(fault == LinkCutForGood ? LinkRelay::Mode::Drop : LinkRelay::Mode::Stall);
-        const qint64 started = m_clock.elapsed();
-        QVERIFY(scanAndWait(
-            kSecondBox, [&] { return !m_boxes.empty(); }, 30000));
-        CHECK(expectNoAnswerBox(started, kStatementBox));
-        QVERIFY2(probe.panelShownAt > 0 && probe.panelShownAt < 3000,
-                 "the window did not say it was waiting");
-        QVERIFY(probe.paints.count > 0);
-        QVERIFY(!w.Waiting->isVisible());
-        // Nothing of the first box stays on the screen while the second is in hand.
-        QVERIFY(w.DBLCSTOK->value().isNull());
-        QVERIFY(!w.QLOAD->isOpen());
-        QCOMPARE(w.Edit1->text(), kSecondBox);
-        if (fault == LinkCutForGood) {
-            // The next scan attaches again and gives up within the attach limit.
-            m_boxes.clear();
-            const qint64 again = m_clock.elapsed();
-            xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
-            QVERIFY(scanAndWait(
-                kSecondBox, [&] { return !m_boxes.empty(); }, 40000));
-            CHECK(expectNoAnswerBox(again, kAttachBox));
-            return;
-        }
-        if (fault == LinkCut60s) {
-            // Until the link is back, at 60 s, scans fail in bounded time.
-            QTRY_VERIFY_WITH_TIMEOUT(m_clock.elapsed() - started > 60000, 70000);
-            m_relay->setMode(LinkRelay::Mode::Pass);
-        } else {
-            pauseServer(false);
-        }
-        // The same barcode scanned again is looked up again, on a new attach.
-        m_boxes.clear();
-        CHECK(pressF6());
-        QVERIFY(scanAndWait(
-            kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct || !m_boxes.empty(); },
-            30000));
-        QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
-        CHECK(expectProduct(kSecondProduct));
-        return;
-    }
-    case ServerStoppedDuringProductList: {
-        CHECK(openWindow());
-        TFrmMenu& w = *m_window;
-        QVERIFY(w.QSTOK->isOpen());
-        pauseServer(true);
-        WaitProbe probe(w);
-        const qint64 started = m_clock.elapsed();
-        // Shown again (restored from the task bar, say): the product list is
-        // read again, in the background; the list in hand stays meanwhile.
-        w.FormShow();
-        QVERIFY(w.QSTOKLoader->loading());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.empty(), 30000);
-        // The list's attach is given up by the library's connection timeout
-        // (its text follows) or, should that not come, by the program's own
-        // limit a moment later.
-        QVERIFY2(m_boxes.front().message.text.startsWith(db::kNoAnswerText),
-                 qPrintable(m_boxes.front().message.text));
-        qInfo("the box came %lld ms after the fault", m_boxes.front().at - started);
-        QVERIFY(m_boxes.front().at - started <= kAttachBox);
-        QCOMPARE(m_boxes.size(), size_t(1));
-        QVERIFY2(probe.panelShownAt == 0, "the window waited for the product list");
-        QVERIFY(w.QSTOK->isOpen());
-        pauseServer(false);
-        m_boxes.clear();
-        QTRY_VERIFY(w.isActiveWindow());
-        w.Edit1->setFocus();
-        QVERIFY(scanAndWait(
-            kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); },
-            30000));
-        QVERIFY(m_boxes.empty());
-        QVERIFY(w.QSTOK->isOpen());
-        CHECK(expectProduct(kFirstProduct));
-        return;
-    }
-    case ServerStoppedAtAttach: {
-        pauseServer(true);
-        const qint64 started = m_clock.elapsed();
-        m_window = test::openMainWindow(settings());
-        CHECK(expectNoAnswerBox(started, kAttachBox));
-        QVERIFY(m_window->isVisible());
-        // The product list waits for the first scan rather than for a second attach limit.
-        QCOMPARE(m_boxes.size(), size_t(1));
-        pauseServer(false);
-        m_boxes.clear();
-        m_window->Edit1->setFocus();
-        QTRY_VERIFY(m_window->Edit1->hasFocus());
-        QVERIFY(scanAndWait(
-            kFirstBox,
-            [&] { return m_window->DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); }, 30000));
-        QVERIFY(m_boxes.empty());
-        CHECK(expectProduct(kFirstProduct));
-        return;
-    }
-    case LinkCut5s: {
-        CHECK(openWindow());
-        TFrmMenu& w = *m_window;
-        WaitProbe probe(w);
-        m_relay->setMode(LinkRelay::Mode::Stall);
-        QTimer::singleShot(5000, [this] { m_relay->setMode(LinkRelay::Mode::Pass); });
-        QVERIFY(scanAndWait(
-            kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); },
-            30000));
-        QVERIFY(m_boxes.empty());
-        CHECK(expectProduct(kFirstProduct));
-        QVERIFY2(probe.panelShownAt > 0, "the window did not say it was waiting");
-        QVERIFY(!w.Waiting->isVisible());
-        return;
-    }
-    case GiveUpWithEsc: {
-        CHECK(openWindow());
-        TFrmMenu& w = *m_window;
-        QVERIFY(scanAndWait(
-            kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
-        WaitProbe probe(w);
-        probe.pressEscAfterPanel = true;
-        m_relay->setMode(LinkRelay::Mode::Stall);
-        CHECK(pressF6());
-        QVERIFY(scanAndWait(
-            kSecondBox, [&] { return probe.escAt > 0 && !w.Waiting->isVisible(); }, 20000));
-        qInfo("the wait ended within %lld ms of Esc", probe.panelLastSeen - probe.escAt);
-        QVERIFY2(probe.panelLastSeen - probe.escAt < 1000,
-                 qPrintable(QStringLiteral("%1 ms after Esc").arg(probe.panelLastSeen - probe.escAt)));
-        QVERIFY(m_boxes.empty()); // the user gave up: nothing to tell
-        QVERIFY(w.DBLCSTOK->value().isNull());
-        QVERIFY(!w.QLOAD->isOpen());
-        m_relay->setMode(LinkRelay::Mode::Pass);
-        CHECK(pressF6());
-        QVERIFY(scanAndWait(
-            kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 30000));
-        CHECK(expectProduct(kSecondProduct));
-        return;
-    }
-    case UnreachableHostAtStart: {
-        // A host whose computer is off: the connection request goes out on a
-        // link where nothing ever answers (a TUN device in a network
-        // namespace of the program's own, which nobody reads).
-        QProcess probe;
-        probe.start(QStringLiteral("unshare"),
-                    {QStringLiteral("-n"), QStringLiteral("ip"), QStringLiteral("tuntap"),
-                     QStringLiteral("add"), QStringLiteral("dev"), QStringLiteral("tun0"),
-                     QStringLiteral("mode"), QStringLiteral("tun")});
-        if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
-            QSKIP("no private network namespace with a TUN device here (needs unshare -n and /dev/net/tun)");
-        const QString setup = QStringLiteral(
-            "ip link set lo up && ip tuntap add dev tun0 mode tun && ip addr add 10.213.0.1/24 dev tun0 && "
-            "ip link set tun0 up && exec \"$0\"");
-        QProcess program;
-        const qint64 started = m_clock.elapsed();
-        CHECK(startProgram(program, QStringLiteral("10.213.0.2/3050:/srv/price.fdb"),
-                           {QStringLiteral("unshare"), QStringLiteral("-n"), QStringLiteral("bash"),
-                            QStringLiteral("-c"), setup}));
-        // The first window is the error box, before the main window.
-        QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(program.processId()).isEmpty(), 30000);
-        const qint64 box = m_clock.elapsed() - started;
-        qInfo("the box came %lld ms after the start", box);
-        QVERIFY2(box <= kAttachBox, qPrintable(QStringLiteral("the box came after %1 ms").arg(box)));
-        QVERIFY2(box >= 5000, qPrintable(QStringLiteral("the attach failed at once (%1 ms)").arg(box)));
-        const QString boxWindow = windowsOf(program.processId()).front();
-        QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), boxWindow,
-                               QStringLiteral("key"), QStringLiteral("Return")}));
-        // The main window follows at once, and the program ends as asked.
-        QTRY_VERIFY_WITH_TIMEOUT(windowsOf(program.processId()).size() == 1 &&
-                                     windowsOf(program.processId()).front() != boxWindow,
-                                 10000);
-        QElapsedTimer ending;
-        ending.start();
-        ::kill(pid_t(program.processId()), SIGTERM);
-        QVERIFY(program.waitForFinished(10000));
-        QVERIFY2(ending.elapsed() < 3000,
-                 qPrintable(QStringLiteral("ended after %1 ms").arg(ending.elapsed())));
-        return;
-    }
-    case CloseDuringStall:
-    case SignalDuringStall:
-    case CloseWhileServerStopped: {
-        QProcess program;
-        CHECK(startProgram(program, settings().databaseName));
-        QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(program.processId()).isEmpty(), 30000);
-        const QString window = windowsOf(program.processId()).front();
-        QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
-        if (fault == CloseWhileServerStopped) {
-            pauseServer(true);
-        } else {
-            m_relay->setMode(LinkRelay::Mode::Stall);
-            QVERIFY(test::xdotool(scanKeys(kFirstBox)));
-            // The program has sent its question and waits for the answer.
-            QTest::qWait(1500);
-        }
-        endsWellOnRequest(program, window, signal);
-        return;
-    }
-    case CorrectedPassword: {
-        QVERIFY(keyring::writePassword(QStringLiteral("SYSDBA"), QStringLiteral("eski-parola")));
-        db::ConnectionSettings s = settings();
-        s.password.clear();
-        m_window = StartMainWindow(s, &keyring::readPassword);
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        QVERIFY(!m_boxes.empty()); // refused at start
-        m_boxes.clear();
-        m_window->Edit1->setFocus();
-        QTRY_VERIFY(m_window->Edit1->hasFocus());
-        QVERIFY(scanAndWait(
-            kFirstBox, [&] { return !m_boxes.empty(); }, 30000));
-        QVERIFY2(m_boxes.front().message.text.startsWith(QStringLiteral("Your user name and password")),
-                 qPrintable(m_boxes.front().message.text));
-        // Corrected in the keyring: the next scan attaches with it, no restart.
-        QVERIFY(keyring::writePassword(QStringLiteral("SYSDBA"), kPassword));
-        m_boxes.clear();
-        CHECK(pressF6());
-        QVERIFY(scanAndWait(
-            kFirstBox,
-            [&] { return m_window->DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); }, 30000));
-        QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
-        CHECK(expectProduct(kFirstProduct));
-        return;
-    }
-    case TwoBoxesWithoutF6: {
-        CHECK(openWindow());
-        TFrmMenu& w = *m_window;
-        // The first box: Enter moves on to the drop-down.
-        QVERIFY(scanAndWait(
-            kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
-        QTRY_VERIFY(w.DBLCSTOK->hasFocus());
-        // The second box, straight away: no F6.
-        QVERIFY(scanAndWait(
-            kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
-        CHECK(expectProduct(kSecondProduct));
-        QCOMPARE(w.Edit1->text(), kSecondBox);
-        // With the drop-down's list open, then from the grid: each scan is a new search.
-        QVERIFY(test::xdotool({QStringLiteral("key"), QStringLiteral("alt+Down")}));
-        QTRY_VERIFY(w.DBLCSTOK->isListOpen());
-        QVERIFY(scanAndWait(
-            kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
-        CHECK(expectProduct(kFirstProduct));
-        QVERIFY(!w.DBLCSTOK->isListOpen());
-        w.DAOGrid1->setFocus();
-        QTRY_VERIFY(w.DAOGrid1->hasFocus());
-        QVERIFY(scanAndWait(
-            kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
-        CHECK(expectProduct(kSecondProduct));
-        // Scans arriving while the window waits run after the wait, in order.
-        m_relay->setDelay(700ms);
-        xdotoolLater(QStringList{QStringLiteral("key"), QStringLiteral("F6"), QStringLiteral(";")} +
-                     scanKeys(kFirstBox) + QStringList{QStringLiteral(";")} + scanKeys(kSecondBox));
-        QTRY_VERIFY_WITH_TIMEOUT(w.DBLCSTOK->value().toInt() == kFirstProduct, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(w.DBLCSTOK->value().toInt() == kSecondProduct && w.QLOAD->isOpen(), 20000);
-        m_relay->setDelay(0ms);
-        QVERIFY(m_boxes.empty());
-        return;
-    }
-    case NameAtPersonSpeed: {
-        CHECK(openWindow());
-        TFrmMenu& w = *m_window;
-        QVERIFY(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-        QTRY_VERIFY(w.DBLCSTOK->hasFocus());
-        // A person's typing, 120 ms a letter, then Enter on the list's row.
-        QVERIFY(test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"),
-                               QStringLiteral("KOLV")}));
-        QTRY_COMPARE(w.DBLCSTOK->text().left(4), QStringLiteral("KOLV"));
-        QVERIFY(w.DBLCSTOK->isListOpen());
-        QVERIFY(test::xdotool({QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("key"),
-                               QStringLiteral("Return")}));
-        QTRY_VERIFY(!w.DBLCSTOK->isListOpen());
-        QCOMPARE(w.DBLCSTOK->value().toInt(), kSecondProduct);
-        QVERIFY(m_boxes.empty()); // no barcode search for "KOLV"
-        // Leaving it loads that product and brings its barcode into the field.
-        QVERIFY(test::xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
-        CHECK(expectProduct(kSecondProduct));
-        QCOMPARE(w.Edit1->text(), kSecondBox);
-        return;
-    }
-    case ScanWhileListLoads:
-    case KeysKeptWhileListLoads: {
-        // The window's own link works; the product list's is held.
-        m_relay->holdLaterLinks(1, LinkRelay::Mode::Stall);
-        const qint64 started = m_clock.elapsed();
-        CHECK(openWindowWhileListLoads());
-        TFrmMenu& w = *m_window;
-        qInfo("the window was active %lld ms after the start", m_clock.elapsed() - started);
-        QVERIFY(w.QSTOKLoader->loading());
-        QVERIFY(!w.QSTOK->isOpen());
-        QVERIFY(w.DBLCSTOK->placeholderText().startsWith(QStringLiteral("Ürün listesi yükleniyor")));
-        WaitProbe::PaintCounter paints;
-        w.DBLCSTOK->installEventFilter(&paints);
-        QVERIFY(scanAndWait(
-            kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
-        CHECK(expectProduct(kFirstProduct));
-        // The scanned product's name, from its own row, and its barcode stays.
-        QTRY_VERIFY(w.DBLCSTOK->text().startsWith(QStringLiteral("TORVANEX")));
-        QCOMPARE(w.Edit1->text(), kFirstBox);
-        // Painted with the name, the list still on its way.
-        QTRY_VERIFY(paints.count > 0);
-        QVERIFY(w.QSTOKLoader->loading());
-        QVERIFY(m_boxes.empty());
-        QTRY_VERIFY(w.DBLCSTOK->hasFocus());
-        if (fault == KeysKeptWhileListLoads) {
-            // A name typed at a person's speed waits for the list.
-            QVERIFY(test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"),
-                                   QStringLiteral("KOLV")}));
-            QTRY_COMPARE(w.DBLCSTOK->keptText().toUpper(), QStringLiteral("KOLV"));
-            QVERIFY(w.DBLCSTOK->placeholderText().startsWith(QStringLiteral("Ürün listesi yükleniyor")));
-            QCOMPARE(w.DBLCSTOK->value().toInt(), kFirstProduct);
-        }
-        // The list's link comes back: the list arrives and what was typed applies.
-        m_relay->releaseLinks();
-        QTRY_VERIFY_WITH_TIMEOUT(w.QSTOK->isOpen() && !w.QSTOKLoader->loading(), 20000);
-        QVERIFY(w.DBLCSTOK->placeholderText().isEmpty());
-        if (fault == KeysKeptWhileListLoads) {
-            QTRY_COMPARE(w.DBLCSTOK->text().left(4), QStringLiteral("KOLV"));
-            QCOMPARE(w.DBLCSTOK->value().toInt(), kSecondProduct);
-            QVERIFY(w.DBLCSTOK->isListOpen());
-            QVERIFY(w.DBLCSTOK->keptText().isEmpty());
-            // Enter takes the row, Down leaves: that product's prices.
-            QVERIFY(test::xdotool({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"),
-                                   QStringLiteral("0.3"), QStringLiteral("key"), QStringLiteral("Down")}));
-            CHECK(expectProduct(kSecondProduct));
-            QCOMPARE(w.Edit1->text(), kSecondBox);
-        } else {
-            QVERIFY(w.DBLCSTOK->text().startsWith(QStringLiteral("TORVANEX")));
-            QCOMPARE(w.QSTOK->asInteger(QStringLiteral("SKOD")), qint64(kFirstProduct));
-        }
-        QVERIFY(m_boxes.empty());
-        return;
-    }
-    case ListFailsThenNextScan: {
-        // The list's link is gone for good: its attach gets no answer.
-        m_relay->holdLaterLinks(1, LinkRelay::Mode::Drop);
-        const qint64 started = m_clock.elapsed();
-        CHECK(openWindowWhileListLoads());
-        TFrmMenu& w = *m_window;
-        // Scans are answered meanwhile.
-        QVERIFY(scanAndWait(
-            kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.empty(), 30000);
-        CHECK(expectNoAnswerBox(started, kAttachBox));
-        QTRY_VERIFY(!w.QSTOKLoader->loading());
-        QVERIFY(!w.QSTOK->isOpen());
-        QVERIFY(w.DBLCSTOK->placeholderText().isEmpty());
-        // One box, not one more for the same failure.
-        QTest::qWait(1000);
-        QCOMPARE(m_boxes.size(), size_t(1));
-        // The next scan reads the list again.
-        m_relay->releaseLinks();
-        m_boxes.clear();
-        CHECK(pressF6());
-        QVERIFY(scanAndWait(
-            kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
-        QTRY_VERIFY_WITH_TIMEOUT(w.QSTOK->isOpen(), 20000);
-        QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
-        QCOMPARE(w.DBLCSTOK->value().toInt(), kSecondProduct);
-        QVERIFY(w.DBLCSTOK->text().startsWith(QStringLiteral("KOLVASTA")));
-        return;
-    }
-    case CloseDuringListLoad: {
-        m_relay->holdLaterLinks(1, LinkRelay::Mode::Stall);
-        QProcess program;
-        CHECK(startProgram(program, settings().databaseName));
-        QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(program.processId()).isEmpty(), 30000);
-        const QString window = windowsOf(program.processId()).front();
-        QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
-        // The list's link is open and held: the program is reading the list.
-        QTRY_VERIFY_WITH_TIMEOUT(m_relay->connections() >= 2, 10000);
-        endsWellOnRequest(program, window, signal);
-        return;
-    }
-    }
+void TestFaults::theSameBarcodeIsLookedUpAgain()
+{
+    TFrmMenu& w = *m_window;
+    // The same barcode scanned again is looked up again, on a new attach.
+    m_boxes.clear();
+    CHECK(pressF6());
+    QVERIFY(scanAndWait(
+        kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct || !m_boxes.empty(); },
+        30000));
+    QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
+    CHECK(expectProduct(kSecondProduct));
+}
+
+void TestFaults::aServerStoppedDuringAScanGivesTheNoAnswerBox()
+{
+    qint64 started = 0;
+    CHECK(aScanGetsNoAnswer([this] { pauseServer(true); }, started));
+    pauseServer(false);
+    CHECK(theSameBarcodeIsLookedUpAgain());
+}
+
+void TestFaults::aServerStoppedDuringTheProductListGivesOneBox()
+{
+    CHECK(openWindow());
+    TFrmMenu& w = *m_window;
+    QVERIFY(w.QSTOK->isOpen());
+    pauseServer(true);
+    WaitProbe probe(w);
+    const qint64 started = m_clock.elapsed();
+    // Shown again (restored from the task bar, say): the product list is
+    // read again, in the background; the list in hand stays meanwhile.
+    w.FormShow();
+    QVERIFY(w.QSTOKLoader->loading());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.empty(), 30000);
+    // The list's attach is given up by the library's connection timeout
+    // (its text follows) or, should that not come, by the program's own
+    // limit a moment later.
+    QVERIFY2(m_boxes.front().message.text.startsWith(db::kNoAnswerText),
+             qPrintable(m_boxes.front().message.text));
+    qInfo("the box came %lld ms after the fault", m_boxes.front().at - started);
+    QVERIFY(m_boxes.front().at - started <= kAttachBox);
+    QCOMPARE(m_boxes.size(), size_t(1));
+    QVERIFY2(probe.panelShownAt == 0, "the window waited for the product list");
+    QVERIFY(w.QSTOK->isOpen());
+    pauseServer(false);
+    m_boxes.clear();
+    QTRY_VERIFY(w.isActiveWindow());
+    w.Edit1->setFocus();
+    QVERIFY(scanAndWait(
+        kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); }, 30000));
+    QVERIFY(m_boxes.empty());
+    QVERIFY(w.QSTOK->isOpen());
+    CHECK(expectProduct(kFirstProduct));
+}
+
+void TestFaults::aServerStoppedAtAttachGivesTheBoxAtStart()
+{
+    pauseServer(true);
+    const qint64 started = m_clock.elapsed();
+    m_window = test::openMainWindow(settings());
+    CHECK(expectNoAnswerBox(started, kAttachBox));
+    QVERIFY(m_window->isVisible());
+    // The product list waits for the first scan rather than for a second attach limit.
+    QCOMPARE(m_boxes.size(), size_t(1));
+    pauseServer(false);
+    m_boxes.clear();
+    m_window->Edit1->setFocus();
+    QTRY_VERIFY(m_window->Edit1->hasFocus());
+    QVERIFY(scanAndWait(
+        kFirstBox, [&] { return m_window->DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); },
+        30000));
+    QVERIFY(m_boxes.empty());
+    CHECK(expectProduct(kFirstProduct));
+}
+
+void TestFaults::aLinkCutFor5sDelaysTheScan()
+{
+    CHECK(openWindow());
+    TFrmMenu& w = *m_window;
+    WaitProbe probe(w);
+    m_relay->setMode(LinkRelay::Mode::Stall);
+    QTimer::singleShot(5000, [this] { m_relay->setMode(LinkRelay::Mode::Pass); });
+    QVERIFY(scanAndWait(
+        kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); }, 30000));
+    QVERIFY(m_boxes.empty());
+    CHECK(expectProduct(kFirstProduct));
+    QVERIFY2(probe.panelShownAt > 0, "the window did not say it was waiting");
+    QVERIFY(!w.Waiting->isVisible());
+}
+
+void TestFaults::aLinkCutFor60sFailsScansUntilItIsBack()
+{
+    qint64 started = 0;
+    CHECK(aScanGetsNoAnswer([this] { m_relay->setMode(LinkRelay::Mode::Stall); }, started));
+    // Until the link is back, at 60 s, scans fail in bounded time.
+    QTRY_VERIFY_WITH_TIMEOUT(m_clock.elapsed() - started > 60000, 70000);
+    m_relay->setMode(LinkRelay::Mode::Pass);
+    CHECK(theSameBarcodeIsLookedUpAgain());
+}
+
+void TestFaults::aLinkCutForGoodFailsTheNextAttachToo()
+{
+    qint64 started = 0;
+    CHECK(aScanGetsNoAnswer([this] { m_relay->setMode(LinkRelay::Mode::Drop); }, started));
+    // The next scan attaches again and gives up within the attach limit.
+    m_boxes.clear();
+    const qint64 again = m_clock.elapsed();
+    xdotoolLater({QStringLiteral("key"), QStringLiteral("F6")});
+    QVERIFY(scanAndWait(
+        kSecondBox, [&] { return !m_boxes.empty(); }, 40000));
+    CHECK(expectNoAnswerBox(again, kAttachBox));
+}
+
+void TestFaults::escGivesUpAStalledScan()
+{
+    CHECK(openWindow());
+    TFrmMenu& w = *m_window;
+    QVERIFY(scanAndWait(
+        kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+    WaitProbe probe(w);
+    probe.pressEscAfterPanel = true;
+    m_relay->setMode(LinkRelay::Mode::Stall);
+    CHECK(pressF6());
+    QVERIFY(scanAndWait(
+        kSecondBox, [&] { return probe.escAt > 0 && !w.Waiting->isVisible(); }, 20000));
+    qInfo("the wait ended within %lld ms of Esc", probe.panelLastSeen - probe.escAt);
+    QVERIFY2(probe.panelLastSeen - probe.escAt < 1000,
+             qPrintable(QStringLiteral("%1 ms after Esc").arg(probe.panelLastSeen - probe.escAt)));
+    QVERIFY(m_boxes.empty()); // the user gave up: nothing to tell
+    QVERIFY(w.DBLCSTOK->value().isNull());
+    QVERIFY(!w.QLOAD->isOpen());
+    m_relay->setMode(LinkRelay::Mode::Pass);
+    CHECK(pressF6());
+    QVERIFY(scanAndWait(
+        kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 30000));
+    CHECK(expectProduct(kSecondProduct));
+}
+
+void TestFaults::anUnreachableHostAtStartGivesTheBoxFirst()
+{
+    // A host whose computer is off: the connection request goes out on a
+    // link where nothing ever answers (a TUN device in a network namespace
+    // of the program's own, which nobody reads).
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"),
+                {QStringLiteral("-n"), QStringLiteral("ip"), QStringLiteral("tuntap"), QStringLiteral("add"),
+                 QStringLiteral("dev"), QStringLiteral("tun0"), QStringLiteral("mode"),
+                 QStringLiteral("tun")});
+    if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+        QSKIP("no private network namespace with a TUN device here (needs unshare -n and /dev/net/tun)");
+    const QString setup = QStringLiteral(
+        "ip link set lo up && ip tuntap add dev tun0 mode tun && ip addr add 10.213.0.1/24 dev tun0 && "
+        "ip link set tun0 up && exec \"$0\"");
+    QProcess program;
+    const qint64 started = m_clock.elapsed();
+    CHECK(startProgram(program, QStringLiteral("10.213.0.2/3050:/srv/price.fdb"),
+                       {QStringLiteral("unshare"), QStringLiteral("-n"), QStringLiteral("bash"),
+                        QStringLiteral("-c"), setup}));
+    // The first window is the error box, before the main window.
+    QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(program.processId()).isEmpty(), 30000);
+    const qint64 box = m_clock.elapsed() - started;
+    qInfo("the box came %lld ms after the start", box);
+    QVERIFY2(box <= kAttachBox, qPrintable(QStringLiteral("the box came after %1 ms").arg(box)));
+    QVERIFY2(box >= 5000, qPrintable(QStringLiteral("the attach failed at once (%1 ms)").arg(box)));
+    const QString boxWindow = windowsOf(program.processId()).front();
+    QVERIFY(test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), boxWindow,
+                           QStringLiteral("key"), QStringLiteral("Return")}));
+    // The main window follows at once, and the program ends as asked.
+    QTRY_VERIFY_WITH_TIMEOUT(windowsOf(program.processId()).size() == 1 &&
+                                 windowsOf(program.processId()).front() != boxWindow,
+                             10000);
+    QElapsedTimer ending;
+    ending.start();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    QVERIFY2(ending.elapsed() < 3000, qPrintable(QStringLiteral("ended after %1 ms").arg(ending.elapsed())));
+}
+
+void TestFaults::theProgramEndsWellDuringAStalledScan_data()
+{
+    QTest::addColumn<int>("signal"); // none: the window is closed (Alt+F4)
+    QTest::newRow("window closed") << 0;
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestFaults::theProgramEndsWellDuringAStalledScan()
+{
+    QFETCH(int, signal);
+    QProcess program;
+    QString window;
+    // The program's first link is its window's own (the product list reads
+    // on a later one).
+    const long long windowLink = m_relay->newestLink() + 1;
+    CHECK(startProgramOnItsWindow(program, window));
+    m_relay->setMode(LinkRelay::Mode::Stall);
+    QVERIFY(test::xdotool(scanKeys(kFirstBox)));
+    // The program has sent its question and waits for the answer: the
+    // stalled link holds it.
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->unreadFromProgram(windowLink) > 0, 20000);
+    endsWellOnRequest(program, window, signal);
+}
+
+void TestFaults::theProgramEndsWellWhileTheServerIsStopped()
+{
+    QProcess program;
+    QString window;
+    CHECK(startProgramOnItsWindow(program, window));
+    pauseServer(true);
+    endsWellOnRequest(program, window, 0);
+}
+
+void TestFaults::aPasswordCorrectedInTheKeyringWorksWithoutRestart()
+{
+    QVERIFY(keyring::writePassword(QStringLiteral("SYSDBA"), QStringLiteral("eski-parola")));
+    db::ConnectionSettings s = settings();
+    s.password.clear();
+    m_window = StartMainWindow(s, &keyring::readPassword);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(!m_boxes.empty()); // refused at start
+    m_boxes.clear();
+    m_window->Edit1->setFocus();
+    QTRY_VERIFY(m_window->Edit1->hasFocus());
+    QVERIFY(scanAndWait(
+        kFirstBox, [&] { return !m_boxes.empty(); }, 30000));
+    QVERIFY2(m_boxes.front().message.text.startsWith(QStringLiteral("Your user name and password")),
+             qPrintable(m_boxes.front().message.text));
+    // Corrected in the keyring: the next scan attaches with it, no restart.
+    QVERIFY(keyring::writePassword(QStringLiteral("SYSDBA"), kPassword));
+    m_boxes.clear();
+    CHECK(pressF6());
+    QVERIFY(scanAndWait(
+        kFirstBox, [&] { return m_window->DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); },
+        30000));
+    QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
+    CHECK(expectProduct(kFirstProduct));
+}
+
+void TestFaults::twoBoxesAtScannerSpeedNeedNoF6()
+{
+    CHECK(openWindow());
+    TFrmMenu& w = *m_window;
+    // The first box: Enter moves on to the drop-down.
+    QVERIFY(scanAndWait(
+        kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+    QTRY_VERIFY(w.DBLCSTOK->hasFocus());
+    // The second box, straight away: no F6.
+    QVERIFY(scanAndWait(
+        kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
+    CHECK(expectProduct(kSecondProduct));
+    QCOMPARE(w.Edit1->text(), kSecondBox);
+    // With the drop-down's list open, then from the grid: each scan is a new search.
+    QVERIFY(test::xdotool({QStringLiteral("key"), QStringLiteral("alt+Down")}));
+    QTRY_VERIFY(w.DBLCSTOK->isListOpen());
+    QVERIFY(scanAndWait(
+        kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+    CHECK(expectProduct(kFirstProduct));
+    QVERIFY(!w.DBLCSTOK->isListOpen());
+    w.DAOGrid1->setFocus();
+    QTRY_VERIFY(w.DAOGrid1->hasFocus());
+    QVERIFY(scanAndWait(
+        kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
+    CHECK(expectProduct(kSecondProduct));
+    // Scans arriving while the window waits run after the wait, in order.
+    m_relay->setDelay(700ms);
+    xdotoolLater(QStringList{QStringLiteral("key"), QStringLiteral("F6"), QStringLiteral(";")} +
+                 scanKeys(kFirstBox) + QStringList{QStringLiteral(";")} + scanKeys(kSecondBox));
+    QTRY_VERIFY_WITH_TIMEOUT(w.DBLCSTOK->value().toInt() == kFirstProduct, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.DBLCSTOK->value().toInt() == kSecondProduct && w.QLOAD->isOpen(), 20000);
+    m_relay->setDelay(0ms);
+    QVERIFY(m_boxes.empty());
+}
+
+void TestFaults::aNameTypedAtAPersonsSpeedPicksTheProduct()
+{
+    CHECK(openWindow());
+    TFrmMenu& w = *m_window;
+    QVERIFY(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    QTRY_VERIFY(w.DBLCSTOK->hasFocus());
+    // A person's typing, 120 ms a letter, then Enter on the list's row.
+    QVERIFY(test::xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral("KOLV")}));
+    QTRY_COMPARE(w.DBLCSTOK->text().left(4), QStringLiteral("KOLV"));
+    QVERIFY(w.DBLCSTOK->isListOpen());
+    QVERIFY(test::xdotool(
+        {QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("key"), QStringLiteral("Return")}));
+    QTRY_VERIFY(!w.DBLCSTOK->isListOpen());
+    QCOMPARE(w.DBLCSTOK->value().toInt(), kSecondProduct);
+    QVERIFY(m_boxes.empty()); // no barcode search for "KOLV"
+    // Leaving it loads that product and brings its barcode into the field.
+    QVERIFY(test::xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
+    CHECK(expectProduct(kSecondProduct));
+    QCOMPARE(w.Edit1->text(), kSecondBox);
+}
+
+void TestFaults::aScanWhileTheProductListLoads()
+{
+    // The window's own link works; the product list's is held.
+    m_relay->holdLaterLinks(1, LinkRelay::Mode::Stall);
+    const qint64 started = m_clock.elapsed();
+    CHECK(openWindowWhileListLoads());
+    TFrmMenu& w = *m_window;
+    qInfo("the window was active %lld ms after the start", m_clock.elapsed() - started);
+    QVERIFY(w.QSTOKLoader->loading());
+    QVERIFY(!w.QSTOK->isOpen());
+    QVERIFY(w.DBLCSTOK->placeholderText().startsWith(QStringLiteral("Ürün listesi yükleniyor")));
+    WaitProbe::PaintCounter paints;
+    w.DBLCSTOK->installEventFilter(&paints);
+    QVERIFY(scanAndWait(
+        kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+    CHECK(expectProduct(kFirstProduct));
+    // The scanned product's name, from its own row, and its barcode stays.
+    QTRY_VERIFY(w.DBLCSTOK->text().startsWith(QStringLiteral("TORVANEX")));
+    QCOMPARE(w.Edit1->text(), kFirstBox);
+    // Painted with the name, the list still on its way.
+    QTRY_VERIFY(paints.count > 0);
+    QVERIFY(w.QSTOKLoader->loading());
+    QVERIFY(m_boxes.empty());
+    QTRY_VERIFY(w.DBLCSTOK->hasFocus());
+}
+
+void TestFaults::theProductListArrives()
+{
+    TFrmMenu& w = *m_window;
+    m_relay->releaseLinks();
+    QTRY_VERIFY_WITH_TIMEOUT(w.QSTOK->isOpen() && !w.QSTOKLoader->loading(), 20000);
+    QVERIFY(w.DBLCSTOK->placeholderText().isEmpty());
+}
+
+void TestFaults::aScanIsAnsweredWhileTheProductListIsOnItsWay()
+{
+    CHECK(aScanWhileTheProductListLoads());
+    TFrmMenu& w = *m_window;
+    // The list's link comes back: the list arrives and the scanned product stays.
+    CHECK(theProductListArrives());
+    QVERIFY(w.DBLCSTOK->text().startsWith(QStringLiteral("TORVANEX")));
+    QCOMPARE(w.QSTOK->asInteger(QStringLiteral("SKOD")), qint64(kFirstProduct));
+    QVERIFY(m_boxes.empty());
+}
+
+void TestFaults::keysTypedWhileTheProductListIsOnItsWayAreKept()
+{
+    CHECK(aScanWhileTheProductListLoads());
+    TFrmMenu& w = *m_window;
+    // A name typed at a person's speed waits for the list.
+    QVERIFY(test::xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral("KOLV")}));
+    QTRY_COMPARE(w.DBLCSTOK->keptText().toUpper(), QStringLiteral("KOLV"));
+    QVERIFY(w.DBLCSTOK->placeholderText().startsWith(QStringLiteral("Ürün listesi yükleniyor")));
+    QCOMPARE(w.DBLCSTOK->value().toInt(), kFirstProduct);
+    // The list's link comes back: the list arrives and what was typed applies.
+    CHECK(theProductListArrives());
+    QTRY_COMPARE(w.DBLCSTOK->text().left(4), QStringLiteral("KOLV"));
+    QCOMPARE(w.DBLCSTOK->value().toInt(), kSecondProduct);
+    QVERIFY(w.DBLCSTOK->isListOpen());
+    QVERIFY(w.DBLCSTOK->keptText().isEmpty());
+    // Enter takes the row, Down leaves: that product's prices.
+    QVERIFY(test::xdotool({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("sleep"),
+                           QStringLiteral("0.3"), QStringLiteral("key"), QStringLiteral("Down")}));
+    CHECK(expectProduct(kSecondProduct));
+    QCOMPARE(w.Edit1->text(), kSecondBox);
+    QVERIFY(m_boxes.empty());
+}
+
+void TestFaults::aFailedProductListGivesOneBoxAndIsReadAtTheNextScan()
+{
+    // The list's link is gone for good: its attach gets no answer.
+    m_relay->holdLaterLinks(1, LinkRelay::Mode::Drop);
+    const qint64 started = m_clock.elapsed();
+    CHECK(openWindowWhileListLoads());
+    TFrmMenu& w = *m_window;
+    // Scans are answered meanwhile.
+    QVERIFY(scanAndWait(
+        kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.empty(), 30000);
+    CHECK(expectNoAnswerBox(started, kAttachBox));
+    QTRY_VERIFY(!w.QSTOKLoader->loading());
+    QVERIFY(!w.QSTOK->isOpen());
+    QVERIFY(w.DBLCSTOK->placeholderText().isEmpty());
+    // One box, not one more for the same failure: once the list's link is
+    // closed (the window's own is the one left) and the program's own limit
+    // for that attach, a moment after the library's, has run out too.
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->connections() == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_clock.elapsed() - started > kAttachBox, kAttachBox + 10000);
+    QCOMPARE(m_boxes.size(), size_t(1));
+    // The next scan reads the list again.
+    m_relay->releaseLinks();
+    m_boxes.clear();
+    CHECK(pressF6());
+    QVERIFY(scanAndWait(
+        kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
+    QTRY_VERIFY_WITH_TIMEOUT(w.QSTOK->isOpen(), 20000);
+    QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
+    QCOMPARE(w.DBLCSTOK->value().toInt(), kSecondProduct);
+    QVERIFY(w.DBLCSTOK->text().startsWith(QStringLiteral("KOLVASTA")));
+}
+
+void TestFaults::theProgramEndsWellWhileTheProductListLoads_data()
+{
+    QTest::addColumn<int>("signal"); // none: the window is closed (Alt+F4)
+    QTest::newRow("window closed") << 0;
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void TestFaults::theProgramEndsWellWhileTheProductListLoads()
+{
+    QFETCH(int, signal);
+    m_relay->holdLaterLinks(1, LinkRelay::Mode::Stall);
+    QProcess program;
+    QString window;
+    CHECK(startProgramOnItsWindow(program, window));
+    // The list's link is open and held: the program is reading the list.
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->connections() >= 2, 10000);
+    endsWellOnRequest(program, window, signal);
 }
 
 TERVALIN_GUI_TEST_MAIN(TestFaults)

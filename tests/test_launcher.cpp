@@ -138,6 +138,23 @@ private:
     bool m_ok = false;
 };
 
+// The screen positions of the pointer moves that have reached the program,
+// each noted once the program has dealt with it.
+struct PointerMoves : QObject
+{
+    PointerMoves() { qApp->installEventFilter(this); }
+    QList<QPoint> handled;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            QMetaObject::invokeMethod(
+                this, [this, at] { handled << at; }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 class TestLauncher : public QObject
@@ -414,10 +431,14 @@ void TestLauncher::hoverOverMarginOnly()
     QTest::mouseMove(form->Image4, QPoint(278, 45));
     QTRY_COMPARE(m_sound.plays, 3);
     const int before = m_sound.plays;
-    QTest::mouseMove(form->image2text, QPoint(100, 10));
-    QTest::mouseMove(form->www, QPoint(100, 10));
-    QTest::mouseMove(form->Image1, QPoint(400, 30));
-    QTest::qWait(50);
+    PointerMoves moves;
+    const std::vector<std::pair<QWidget*, QPoint>> silent{
+        {form->image2text, QPoint(100, 10)}, {form->www, QPoint(100, 10)}, {form->Image1, QPoint(400, 30)}};
+    for (const auto& [widget, at] : silent)
+        QTest::mouseMove(widget, at);
+    // Every one of those moves has reached the window and been dealt with.
+    for (const auto& [widget, at] : silent)
+        QTRY_VERIFY(moves.handled.contains(widget->mapToGlobal(at)));
     QCOMPARE(m_sound.plays, before);
     // A sound the system does not start is asked for once more, then given up.
     m_sound.starts = false;

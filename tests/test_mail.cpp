@@ -46,6 +46,36 @@ QString readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// The ends of the processes the program starts, each noted once the
+// program's own handlers of that end have run: a process is seen when it
+// takes its first child object (the watchers of its channels, as it
+// starts), and its end is counted after every handler connected before.
+class ProcessEnds : public QObject
+{
+public:
+    ProcessEnds() { qApp->installEventFilter(this); }
+    // The programs of the processes that have ended, in that order.
+    QStringList programs;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            if (auto* process = qobject_cast<QProcess*>(watched))
+                connect(process, &QProcess::finished, this, &ProcessEnds::ended, Qt::UniqueConnection);
+        return false;
+    }
+
+private:
+    void ended()
+    {
+        // Queued: whatever the program's handlers queued in turn runs first.
+        const QString program = static_cast<QProcess*>(sender())->program();
+        QMetaObject::invokeMethod(
+            this, [this, program] { programs << program; }, Qt::QueuedConnection);
+    }
+};
+
 } // namespace
 
 class TestMail : public QObject
@@ -130,6 +160,7 @@ void TestMail::theAttachmentReachesTheMailClient()
     registerMailClient(
         QStringLiteral("for a in \"$@\"; do echo \"[$a]\" >> '%1.part'; done; mv '%1.part' '%1'")
             .arg(sentLog()));
+    ProcessEnds ends;
     auto preview = previewOf(60);
     preview->show();
     m_nextFile = m_dir->filePath(fileName);
@@ -144,8 +175,8 @@ void TestMail::theAttachmentReachesTheMailClient()
     QVERIFY2(m.hasMatch(), qPrintable(sent));
     QCOMPARE(QUrl::fromPercentEncoding(m.captured(1).toUtf8()), QFileInfo(m_nextFile).absoluteFilePath());
     QVERIFY(preview->isVisible());
-    // The mail client has ended well: nothing to say.
-    QTest::qWait(200);
+    // The mail client has ended well, and xdg-email with it: nothing to say.
+    QTRY_VERIFY_WITH_TIMEOUT(ends.programs.contains(QStringLiteral("xdg-email")), 30000);
     QVERIFY(m_messages->messages.empty());
 }
 
@@ -207,6 +238,7 @@ void TestMail::aMailClientThatStaysOpenDoesNotBlock()
     registerMailClient(QStringLiteral("trap 'kill $!; exit 0' TERM; echo $$ > '%1.part'; mv '%1.part' '%1'; "
                                       "sleep 60 & wait $!")
                            .arg(pidFile));
+    ProcessEnds ends;
     auto preview = previewOf(3);
     preview->show();
     m_nextFile = m_dir->filePath(QStringLiteral("kalan.frp"));
@@ -217,9 +249,10 @@ void TestMail::aMailClientThatStaysOpenDoesNotBlock()
     QCOMPARE(QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-0"), QString::number(pid)}), 0);
     QVERIFY(preview->isVisible());
     QVERIFY(m_messages->messages.empty());
-    // The user closes the mail client (it ends well): still nothing to say.
+    // The user closes the mail client (it ends well, and xdg-email with it):
+    // still nothing to say.
     QProcess::execute(QStringLiteral("kill"), {QString::number(pid)});
-    QTest::qWait(500);
+    QTRY_VERIFY_WITH_TIMEOUT(ends.programs.contains(QStringLiteral("xdg-email")), 30000);
     QVERIFY(m_messages->messages.empty());
 }
 

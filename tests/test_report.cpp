@@ -539,12 +539,22 @@ void TestReport::printFromWindowLeavesLastRowCurrent()
     // No product chosen: nothing opens.
     QTimer watch;
     bool opened = false;
-    connect(&watch, &QTimer::timeout, this,
-            [&opened] { opened |= QApplication::activeModalWidget() != nullptr; });
+    // One that opens is noted and closed, for the case to go on.
+    connect(&watch, &QTimer::timeout, this, [&opened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = true;
+            modal->close();
+        }
+    });
     watch.start(0);
     QTest::keyClick(window.get(), Qt::Key_F10);
     window->BPrint->click();
-    QTest::qWait(20);
+    // The window has dealt with the key and the click, and with whatever it
+    // queued for them.
+    bool dealtWith = false;
+    QMetaObject::invokeMethod(
+        this, [&dealtWith] { dealtWith = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(dealtWith);
     watch.stop();
     QVERIFY(!opened);
     QVERIFY(!window->QLOAD->isOpen());

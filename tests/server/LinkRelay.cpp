@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -156,6 +157,17 @@ long long LinkRelay::roundTrips(long long link) const
     for (const auto& l : m_links)
         if (l->number == link)
             return l->roundTrips.load();
+    return -1;
+}
+
+long long LinkRelay::unreadFromProgram(long long link) const
+{
+    std::lock_guard lock(m_mutex); // the relay closes a link's sockets under it
+    for (const auto& l : m_links) {
+        int unread = 0;
+        if (l->number == link)
+            return l->fd[0] >= 0 && ::ioctl(l->fd[0], FIONREAD, &unread) == 0 ? unread : -1;
+    }
     return -1;
 }
 

@@ -46,6 +46,10 @@ public:
     // link that is closed.
     long long newestLink() const;
     long long roundTrips(long long link) const;
+    // Bytes the program's side has sent on a link that the relay has not
+    // taken yet: on a stalled link a request waits there, in the kernel's
+    // buffers. -1 for a link that is closed.
+    long long unreadFromProgram(long long link) const;
 
 private:
     struct Link;
