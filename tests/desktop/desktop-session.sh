@@ -4,8 +4,8 @@
 # desktop: Xvfb on a free display (-noreset keeps the keyboard state between
 # clients) and openbox, which activates windows and sends focus events. What
 # the desktop needs is checked first and a missing piece named; an X server or
-# window manager that ends during the command is said, with its log. Both stop
-# when the command ends; the command's exit status is returned.
+# window manager that ended during a command that failed is said, with its
+# log. Both stop when the command ends; the command's exit status is returned.
 set -uo pipefail
 
 for need in Xvfb:xvfb openbox:openbox xprop:x11-utils; do
@@ -55,18 +55,16 @@ export QT_QPA_PLATFORM=xcb
 status=0
 "$@" || status=$?
 # A test that failed because its desktop went away says so.
-if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+if [[ $status != 0 ]] && ! kill -0 "$xvfb_pid" 2>/dev/null; then
   wait "$xvfb_pid" 2>/dev/null
   echo "desktop-session: the X server ended during the test (exit $?); its log:" >&2
   tail -n 40 "$work/xvfb.log" >&2
   xvfb_pid=
-  [[ $status == 0 ]] && status=1
 fi
-if ! kill -0 "$wm_pid" 2>/dev/null; then
+if [[ $status != 0 ]] && ! kill -0 "$wm_pid" 2>/dev/null; then
   wait "$wm_pid" 2>/dev/null
   echo "desktop-session: the window manager ended during the test (exit $?); its log:" >&2
   tail -n 40 "$work/wm.log" >&2
   wm_pid=
-  [[ $status == 0 ]] && status=1
 fi
 exit $status

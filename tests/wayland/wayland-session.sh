@@ -5,9 +5,9 @@
 # path), DISPLAY (its Xwayland) and SWAYSOCK (for swaymsg) set. sway refuses
 # to run as root; run by root it runs as "nobody", and Xwayland lets root's
 # clients in. What the desktop needs is checked first: a missing piece is
-# named and the test skipped (exit 77). A compositor that ends during the
-# command is said, with its log. Everything stops when the command ends, and
-# the command's exit status is returned.
+# named and the test skipped (exit 77). A compositor that ended during a
+# command that failed is said, with its log. Everything stops when the
+# command ends, and the command's exit status is returned.
 set -uo pipefail
 
 skip() { echo "wayland-session: $*: the Wayland test is skipped" >&2; exit 77; }
@@ -102,20 +102,21 @@ CONFIG
 }
 
 # run_command: the command on the running compositor; when it fails, whether
-# the compositor or its Xwayland ended meanwhile is said, with the log.
+# the compositor ended meanwhile, or its Xwayland (started when an X client
+# comes, and ended again by newer sway when the last one goes) does not
+# answer, is said with the compositor's log.
 run_command() {
   local status=0
   "$@" {keys}>&- || status=$?
+  [[ $status == 0 ]] && return 0
   if ! kill -0 "$sway_pid" 2>/dev/null; then
     wait "$sway_pid" 2>/dev/null
     echo "wayland-session: sway ended during the test (exit $?); its last lines:" >&2
     sway_log
     sway_pid=
-    [[ $status == 0 ]] && status=1
   elif ! xset q >/dev/null 2>&1; then
-    echo "wayland-session: Xwayland ($DISPLAY) no longer answers; sway's last lines:" >&2
+    echo "wayland-session: Xwayland ($DISPLAY) does not answer now; sway's last lines:" >&2
     sway_log
-    [[ $status == 0 ]] && status=1
   fi
   return $status
 }
