@@ -39,6 +39,7 @@ private slots:
     void untransliterableBarcodeIsNoProduct();
     void missingDatabaseThenReattach();
     void missingColumnIsAnError();
+    void serverTextsKeepTheirTurkishLetters();
     void unsupportedOnDiskVersionIsLeftAlone_data();
     void unsupportedOnDiskVersionIsLeftAlone();
     void silentServerGivesUp();
@@ -364,6 +365,23 @@ void TestDatabase::missingDatabaseThenReattach()
     QVERIFY(connection.connected());
     connection.close();
     QFile::remove(missing);
+}
+
+void TestDatabase::serverTextsKeepTheirTurkishLetters()
+{
+    // What the engine says of a statement's value comes in the connection's
+    // character set (WIN1254), the library's own words around it in ASCII.
+    db::Connection connection;
+    connection.setSettings(m_db.settings());
+    db::Query q(connection, QStringLiteral("QGEN"));
+    q.setSql(QStringLiteral("SELECT CAST(:METIN AS INTEGER) FROM RDB$DATABASE"));
+    q.setParam(QStringLiteral("METIN"), QStringLiteral("bağlantı ŞÜKRÜ"));
+    try {
+        q.open();
+        QFAIL("the text is no number");
+    } catch (const DbError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("\"bağlantı ŞÜKRÜ\"")), qPrintable(e.message()));
+    }
 }
 
 void TestDatabase::missingColumnIsAnError()

@@ -18,6 +18,8 @@ private slots:
     void namedParameters_data();
     void namedParameters();
     void win1254();
+    void messages_data();
+    void messages();
     void charsetCarries_data();
     void charsetCarries();
     void columnArrays_data();
@@ -59,6 +61,30 @@ void TestDbText::win1254()
     const char bytes[] = "\xDD\xFD\xDE\xFE\xD0\xF0\xDC\xFC\xD6\xF6\xC7\xE7 A\x80";
     QCOMPARE(db::decodeWin1254(bytes), QStringLiteral("İıŞşĞğÜüÖöÇç A€"));
     QCOMPARE(db::decodeText("\xC4\xB0", db::CsUtf8), QStringLiteral("İ"));
+}
+
+void TestDbText::messages_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the library's own, ASCII") << QByteArray("Error reading data from the connection.")
+                                              << QStringLiteral("Error reading data from the connection.");
+    QTest::newRow("a trigger's exception, WIN1254")
+        << QByteArray("exception 1\nE_BAGLANTI\nba\xF0lant\xFD kesildi: \xDE\xFCkr\xFC")
+        << QStringLiteral("exception 1\nE_BAGLANTI\nbağlantı kesildi: Şükrü");
+    QTest::newRow("the system's, UTF-8") << QByteArray("connect errno = 111\nBa\xC4\x9Flant\xC4\xB1 reddedildi")
+                                         << QStringLiteral("connect errno = 111\nBağlantı reddedildi");
+    QTest::newRow("both, a line each")
+        << QByteArray("conversion error from string \"\xE7" "ay\xFD\"\nA\xC4\x9F eri\xC5\x9Filemez")
+        << QStringLiteral("conversion error from string \"çayı\"\nAğ erişilemez");
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void TestDbText::messages()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(db::decodeMessage(std::string_view(bytes.constData(), size_t(bytes.size()))), text);
 }
 
 void TestDbText::charsetCarries_data()

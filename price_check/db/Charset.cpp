@@ -5,6 +5,7 @@
 #include <iconv.h>
 
 #include <QByteArray>
+#include <QStringDecoder>
 #include <QRegularExpression>
 
 #include <array>
@@ -64,6 +65,23 @@ QString decodeText(std::string_view bytes, unsigned charsetId)
     if (charsetId == CsUtf8 || charsetId == CsUnicodeFss)
         return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     return decodeWin1254(bytes);
+}
+
+QString decodeMessage(std::string_view bytes)
+{
+    QString result;
+    result.reserve(qsizetype(bytes.size()));
+    while (!bytes.empty()) {
+        const size_t end = std::min(bytes.find('\n'), bytes.size());
+        const std::string_view line = bytes.substr(0, end);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString asUtf8 = utf8.decode(QByteArrayView(line.data(), qsizetype(line.size())));
+        result += utf8.hasError() ? decodeWin1254(line) : asUtf8;
+        if (end < bytes.size())
+            result += u'\n';
+        bytes.remove_prefix(std::min(end + 1, bytes.size()));
+    }
+    return result;
 }
 
 namespace {

@@ -16,6 +16,14 @@ enum CharsetId : unsigned { CsUnicodeFss = 3, CsUtf8 = 4 };
 // 256-entry table made by iconv once.
 QString decodeText(std::string_view bytes, unsigned charsetId);
 
+// A message of the client library, as its status formatter writes it: the
+// library's own texts (ASCII), the system's (the workstation's UTF-8, such as
+// a network error in Turkish) and what the server sends, a trigger's
+// exception or a statement's value, in the connection's character set
+// (WIN1254). Each line is read as UTF-8 when it is valid UTF-8, else as
+// WIN1254.
+QString decodeMessage(std::string_view bytes);
+
 // WIN1254 alone, for the table and its tests.
 QString decodeWin1254(std::string_view bytes);
 // One WIN1254 byte as a Unicode character.

@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "CallThread.h"
+#include "Charset.h"
 #include "ClientLibrary.h"
 
 #include "core/Errors.h"
@@ -47,7 +48,7 @@ QString statusText(const IStatus* status)
 {
     char buffer[4096] = {};
     util()->formatStatus(buffer, sizeof buffer - 1, const_cast<IStatus*>(status));
-    return QString::fromLocal8Bit(buffer).trimmed();
+    return decodeMessage(buffer).trimmed();
 }
 
 long statusCode(const IStatus* status)
