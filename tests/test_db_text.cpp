@@ -72,10 +72,12 @@ void TestDbText::messages_data()
     QTest::newRow("a trigger's exception, WIN1254")
         << QByteArray("exception 1\nE_BAGLANTI\nba\xF0lant\xFD kesildi: \xDE\xFCkr\xFC")
         << QStringLiteral("exception 1\nE_BAGLANTI\nbağlantı kesildi: Şükrü");
-    QTest::newRow("the system's, UTF-8") << QByteArray("connect errno = 111\nBa\xC4\x9Flant\xC4\xB1 reddedildi")
-                                         << QStringLiteral("connect errno = 111\nBağlantı reddedildi");
+    QTest::newRow("the system's, UTF-8")
+        << QByteArray("connect errno = 111\nBa\xC4\x9Flant\xC4\xB1 reddedildi")
+        << QStringLiteral("connect errno = 111\nBağlantı reddedildi");
     QTest::newRow("both, a line each")
-        << QByteArray("conversion error from string \"\xE7" "ay\xFD\"\nA\xC4\x9F eri\xC5\x9Filemez")
+        << QByteArray("conversion error from string \"\xE7"
+                      "ay\xFD\"\nA\xC4\x9F eri\xC5\x9Filemez")
         << QStringLiteral("conversion error from string \"çayı\"\nAğ erişilemez");
     QTest::newRow("empty") << QByteArray() << QString();
 }

@@ -5,8 +5,8 @@
 #include <iconv.h>
 
 #include <QByteArray>
-#include <QStringDecoder>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <array>
 
