@@ -371,6 +371,8 @@ void TestDatabase::serverTextsKeepTheirTurkishLetters()
 {
     // What the engine says of a statement's value comes in the connection's
     // character set (WIN1254), the library's own words around it in ASCII.
+    // Firebird 3 quotes the value as it came; Firebird 4 writes each byte of
+    // it beyond ASCII as an escape ("#xc4").
     db::Connection connection;
     connection.setSettings(m_db.settings());
     db::Query q(connection, QStringLiteral("QGEN"));
@@ -380,7 +382,11 @@ void TestDatabase::serverTextsKeepTheirTurkishLetters()
         q.open();
         QFAIL("the text is no number");
     } catch (const DbError& e) {
-        QVERIFY2(e.message().contains(QStringLiteral("\"bağlantı ŞÜKRÜ\"")), qPrintable(e.message()));
+        const QString m = e.message();
+        QVERIFY2(!m.contains(QChar(QChar::ReplacementCharacter)), qPrintable(m));
+        QVERIFY2(m.contains(QStringLiteral("\"bağlantı ŞÜKRÜ\"")) ||
+                     m.contains(QStringLiteral("\"ba#xc4#x9flant")),
+                 qPrintable(m));
     }
 }
 
