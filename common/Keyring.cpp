@@ -1,6 +1,7 @@
 #include "Keyring.h"
 
 #include "DesktopSession.h"
+#include "WaitLimits.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -20,7 +21,7 @@ bool runJob(QKeychain::Job& job)
         finished = true;
         loop.quit();
     });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(waits::kKeyring, &loop, &QEventLoop::quit);
     job.setAutoDelete(false);
     job.start();
     if (!finished)

@@ -2,6 +2,7 @@
 
 #include "Service.h"
 
+#include "core/DatabaseFailures.h"
 #include "core/Errors.h"
 
 #include "QtTurkish.h"
@@ -64,6 +65,9 @@ void TApplication::handleException(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const SilentAbort&) {
         return;
+    } catch (const DbError& e) {
+        // What happened and what to do, in Turkish; the library's text below.
+        text = failures::boxText(e.message(), e.code());
     } catch (const Error& e) {
         text = e.message();
     } catch (const std::exception& e) {

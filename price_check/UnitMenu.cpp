@@ -4,6 +4,7 @@
 #include "UnitAbout.h"
 #include "UnitGenel.h"
 #include "core/BarcodeSync.h"
+#include "core/Errors.h"
 #include "core/Formats.h"
 #include "core/Gs1.h"
 #include "core/Statements.h"
@@ -117,15 +118,21 @@ void TEdit::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
-namespace {
-
-// A product list that failed says so once; the next scan reads it again.
-void listFailed(std::exception_ptr error)
+void TFrmMenu::listFailed(std::exception_ptr error)
 {
-    TApplication::handleException(error);
+    // Told each time, and read again at the next showing or scan; a server
+    // that turns the list's attachment away is said once and asked again at
+    // most once a minute.
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& e) {
+        text = e.message();
+    } catch (...) {
+    }
+    if (m_listAttempts.failed(m_clock.elapsed(), text, QSTOKLoader->failedAtAttach() && IBDB.connected()))
+        TApplication::handleException(error);
 }
-
-} // namespace
 
 TFrmMenu::Start TFrmMenu::startFor(const db::ConnectionSettings& settings, PasswordSource passwordSource)
 {
@@ -165,7 +172,11 @@ TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, Start start, QWidget*
     QSTOKROW = new db::Query(IBDB, QStringLiteral("QSTOKROW"), this);
     QSTOKROW->setSql(statements::productByCode());
     QSTOKLoader = new db::ListLoader(IBDB, *QSTOK, this);
-    QSTOKLoader->onFailed = listFailed;
+    QSTOKLoader->onFailed = [this](std::exception_ptr error) { listFailed(error); };
+    connect(QSTOKLoader, &db::ListLoader::loadingChanged, this, [this](bool loading) {
+        if (!loading && QSTOK->isOpen())
+            m_listAttempts.succeeded();
+    });
     // On a local file the list's own thread reads (and sorts) it while the
     // window is built and attaches: the list is in about as soon as the
     // client library alone would have read it.
@@ -517,7 +528,8 @@ void TFrmMenu::FormCreate()
     std::exception_ptr listFailure;
     QSTOKLoader->onFailed = [&listFailure](std::exception_ptr error) { listFailure = error; };
     {
-        const auto restore = qScopeGuard([this] { QSTOKLoader->onFailed = listFailed; });
+        const auto restore = qScopeGuard(
+            [this] { QSTOKLoader->onFailed = [this](std::exception_ptr error) { listFailed(error); }; });
         try {
             IBDB.open();
         } catch (...) {
@@ -535,6 +547,8 @@ void TFrmMenu::FormShow()
         m_productListLater = false;
         return;
     }
+    if (!m_listAttempts.mayStart(m_clock.elapsed()))
+        return;
     // The product list is read again at every showing, in the background: the
     // window is shown and answers scans at once, the drop-down says that its
     // list is on its way and keeps what is typed into it. A list already
@@ -566,7 +580,7 @@ void TFrmMenu::EnsureProductList()
     // A start without the database, or a read that failed, leaves the product
     // list closed; the first scan that works again reads it once more, so that
     // the drop-down and the barcode sync work from then on.
-    if (!QSTOK->isOpen() && !QSTOKLoader->loading())
+    if (!QSTOK->isOpen() && !QSTOKLoader->loading() && m_listAttempts.mayStart(m_clock.elapsed()))
         QSTOKLoader->start();
 }
 
@@ -760,16 +774,14 @@ std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings& settings
     auto window =
         std::make_unique<TFrmMenu>(settings, TFrmMenu::startFor(settings, std::move(passwordSource)));
     FrmMenu = window.get();
-    QElapsedTimer attach;
-    attach.start();
     try {
         window->FormCreate();
     } catch (...) {
-        // A server that did not answer at all is not asked again before the
-        // window shows: the product list waits for the first scan
-        // (EnsureProductList) instead of holding the window back another
-        // attach limit.
-        window->m_productListLater = attach.elapsed() >= 5000;
+        // The box says why the database cannot be reached; the showing does
+        // not ask again (a second box for the same cause, or another attach
+        // limit on a server that does not answer): the product list waits
+        // for the first scan (EnsureProductList).
+        window->m_productListLater = true;
         TApplication::handleException(std::current_exception());
     }
     window->centre();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ListAttempts.h"
 #include "core/ScanBurst.h"
 #include "db/Connection.h"
 #include "preview/FrReport.h"
@@ -179,9 +180,12 @@ private:
     // The barcode lookup of the field's text failed with an error: the same
     // text counts as new when the field is left again.
     bool m_lookupFailed = false;
-    // The attach at start found no server answering: the first showing does
+    // The attach at start failed (its box said why): the first showing does
     // not ask again.
     bool m_productListLater = false;
+    // When a failed product list is read again, and whether its failure is told.
+    ListAttempts m_listAttempts;
+    void listFailed(std::exception_ptr error);
     // Shown: the scan's statement is prepared after the next paint.
     bool m_prepareScan = false;
     // The product of the scan in hand, whose equivalents came with its

@@ -6,6 +6,8 @@
 #include "core/Settings.h"
 #include "platform/Termination.h"
 
+#include "WaitLimits.h"
+
 #include <QSettings>
 
 #include <firebird/Interface.h>
@@ -63,7 +65,7 @@ int main(int argc, char** argv)
     // A server that does not answer never holds the end of the program up:
     // when the client library cannot be ended within the limit, the process
     // ends without it (the window is gone, the server drops the connection).
-    if (!db::shutdownClientLibrary(std::chrono::milliseconds(400))) {
+    if (!db::shutdownClientLibrary(waits::kLibraryShutdown)) {
         std::fflush(nullptr);
         _exit(rc);
     }

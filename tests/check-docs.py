@@ -83,8 +83,16 @@ for doc in docs:
             if not os.path.exists(os.path.join(root, word)):
                 fault(doc, f"names a missing file: {word}")
 
-# The wait-limit table.
+# The wait-limit table, and every limit of common/WaitLimits.h in it.
 number = re.compile(r'(?<![\w.])\d+(?![\w.])')
+limits = re.findall(r'inline constexpr [\w:]+ (k\w+)', read(os.path.join(root, 'common/WaitLimits.h')))
+if len(limits) < 10:
+    fault('tests/check-docs.py', f"found only {len(limits)} limits in common/WaitLimits.h: the search is broken")
+waits_tables = ''.join(re.findall(r'<!-- waits:begin -->(.*?)<!-- waits:end -->',
+                                  ''.join(read(os.path.join(root, d)) for d in docs), flags=re.S))
+for name in limits:
+    if f'`{name}' not in waits_tables:
+        fault('docs/architecture.md', f"the wait table lacks {name} of common/WaitLimits.h")
 for doc in docs:
     text = read(os.path.join(root, doc))
     for table in re.findall(r'<!-- waits:begin -->(.*?)<!-- waits:end -->', text, flags=re.S):

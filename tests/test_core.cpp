@@ -1,9 +1,11 @@
 // Plain rules that need no window and no database.
 
 #include "core/BarcodeSync.h"
+#include "core/DatabaseFailures.h"
 #include "core/Errors.h"
 #include "core/Formats.h"
 #include "core/KeyRules.h"
+#include "core/ListAttempts.h"
 #include "core/ScanBurst.h"
 #include "core/TurkishText.h"
 #include "report/ReportDefinition.h"
@@ -34,6 +36,11 @@ private slots:
     void keyboardDecisions();
     void scannerBursts_data();
     void scannerBursts();
+    void databaseBoxes_data();
+    void databaseBoxes();
+    void everyDatabaseBoxIsInTheTroubleshootingTable();
+    void failedProductLists_data();
+    void failedProductLists();
 };
 
 void TestCore::errorBoxPeriod_data()
@@ -395,6 +402,132 @@ void TestCore::scannerBursts()
         }
     }
     QCOMPARE(got, verdicts);
+}
+
+void TestCore::databaseBoxes_data()
+{
+    using failures::Cause;
+    namespace c = failures::codes;
+    QTest::addColumn<long>("code");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("cause"); // -1: the message stays as it is
+    QTest::addColumn<bool>("retried");
+    const auto row = [](const char* name, long code, const char* message, int cause, bool retried) {
+        QTest::newRow(name) << code << QString::fromUtf8(message) << cause << retried;
+    };
+    row("server not listening", c::kNetworkError, "Unable to complete network request to host \"127.0.0.1\".",
+        int(Cause::Unreachable), true);
+    row("connect failed", c::kNetConnect, "Failed to establish a connection.", int(Cause::Unreachable),
+        false);
+    row("refused by the remote interface", c::kConnectReject, "connection rejected by remote interface",
+        int(Cause::Unreachable), false);
+    row("read from a restarted server", c::kNetRead, "Error reading data from the connection.",
+        int(Cause::Lost), true);
+    row("write to a restarted server", c::kNetWrite, "Error writing data to the connection.",
+        int(Cause::Lost), true);
+    row("connection shutdown", c::kAttachmentShutdown, "connection shutdown", int(Cause::Lost), true);
+    row("connection lost to database", c::kLostDbConnection, "Connection lost to database", int(Cause::Lost),
+        true);
+    row("password refused", c::kLogin, "Your user name and password are not defined.", int(Cause::Login),
+        false);
+    row("missing file", c::kIoError, "I/O error during \"open\" operation for file \"/srv/yok.fdb\"",
+        int(Cause::NoDatabase), false);
+    row("the other release's file", c::kWrongOnDiskVersion,
+        "unsupported on-disk structure for file /srv/f.fdb; found 12.0, support 13.0",
+        int(Cause::OtherRelease), false);
+    row("a trigger's exception in Turkish", 335544517L, "exception 1\n-E_RED\n-bağlantı reddedildi",
+        int(Cause::Reported), false);
+    row("the program's own failure", 0L, "QLOAD: Field 'X' not found", -1, false);
+    row("already led by the no-answer sentence", c::kNetRead,
+        "Fiyat veritabanı zamanında yanıt vermedi. Sunucu bilgisayarını ve ağ bağlantısını denetleyip "
+        "yeniden "
+        "okutun.\nError reading data from the connection.",
+        -1, true);
+}
+
+// Every box of the price database leads with a Turkish sentence of what
+// happened and what to do; the library's text follows, unchanged.
+void TestCore::databaseBoxes()
+{
+    QFETCH(long, code);
+    QFETCH(QString, message);
+    QFETCH(int, cause);
+    QFETCH(bool, retried);
+    QCOMPARE(failures::connectionGone(code), retried);
+    const QString box = failures::boxText(message, code);
+    if (cause < 0) {
+        QCOMPARE(box, message);
+        return;
+    }
+    QCOMPARE(failures::causeOf(code), failures::Cause(cause));
+    QCOMPARE(box, failures::sentence(failures::Cause(cause)) + u'\n' + message);
+}
+
+void TestCore::everyDatabaseBoxIsInTheTroubleshootingTable()
+{
+    QFile readme(QStringLiteral(PROJECT_SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype begin = text.indexOf(QStringLiteral("<!-- boxes:begin -->"));
+    const qsizetype end = text.indexOf(QStringLiteral("<!-- boxes:end -->"));
+    QVERIFY(begin >= 0 && end > begin);
+    const QString table = text.mid(begin, end - begin);
+    QSet<QString> sentences;
+    for (const failures::CauseText& c : failures::allCauses()) {
+        QVERIFY2(!sentences.contains(c.sentence), qPrintable(c.sentence));
+        sentences.insert(c.sentence);
+        // What happened, then what to do: two sentences, the second a remedy.
+        QVERIFY2(c.sentence.count(u'.') >= 2 && c.sentence.endsWith(u'.'), qPrintable(c.sentence));
+        QVERIFY2(table.contains(u'`' + c.sentence + u'`'),
+                 qPrintable(QStringLiteral("not in README's troubleshooting table: ") + c.sentence));
+    }
+}
+
+void TestCore::failedProductLists_data()
+{
+    // Events, one token each: sT a showing or scan at T ms asks whether to
+    // read the list (answer y or n); fT:text a failure of any other kind, rT:text
+    // a refused attach (answer t when the box comes, q when it is not told);
+    // oT the list came in.
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<QString>("answers");
+    QTest::newRow("a failure is told and read again at once") << "f0:a s1 f2:a s3"
+                                                              << "tyty";
+    QTest::newRow("a refusal is said once, asked again once a minute")
+        << "r0:a s1 s59999 s60000 r60001:a s60002 s120001"
+        << "tnnyqny";
+    QTest::newRow("another refusal is told") << "r0:a s60000 r60001:b"
+                                             << "tyt";
+    QTest::newRow("a refusal after the list came in is told again") << "r0:a s60000 o60001 r60002:a"
+                                                                    << "tyt";
+    QTest::newRow("another failure after a refusal is told, then read at once")
+        << "r0:a s60000 f60001:x s60002"
+        << "tyty";
+}
+
+void TestCore::failedProductLists()
+{
+    QFETCH(QString, events);
+    QFETCH(QString, answers);
+    ListAttempts attempts;
+    QString got;
+    for (const QString& token : events.split(u' ')) {
+        const QStringList parts = token.mid(1).split(u':');
+        const ListAttempts::Time t = parts[0].toLongLong();
+        switch (token.at(0).unicode()) {
+        case u's':
+            got += attempts.mayStart(t) ? u'y' : u'n';
+            break;
+        case u'f':
+        case u'r':
+            got += attempts.failed(t, parts.value(1), token.at(0) == u'r') ? u't' : u'q';
+            break;
+        case u'o':
+            attempts.succeeded();
+            break;
+        }
+    }
+    QCOMPARE(got, answers);
 }
 
 QTEST_GUILESS_MAIN(TestCore)

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "UnitGenel.h"
 #include "UnitMenu.h"
+#include "core/DatabaseFailures.h"
 #include "core/Settings.h"
 #include "db/ListLoader.h"
 #include "db/Query.h"
@@ -24,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QtTest>
 
@@ -202,8 +204,14 @@ private slots:
     void aFailedProductListGivesOneBoxAndIsReadAtTheNextScan();
     void theProgramEndsWellWhileTheProductListLoads_data();
     void theProgramEndsWellWhileTheProductListLoads();
+    void aServerRestartBetweenScansGivesNoBox();
+    void aServerRestartWhileTheProductListLoadsGivesNoBox();
+    void aRefusedProductListIsSaidOnceInTurkish();
+    void aClosedPortAtStartGivesOneBox();
 
 private:
+    // The server stopped and started again, as a backup or an update does.
+    void restartServer();
     db::ConnectionSettings settings() const;
     void pauseServer(bool stop);
     void openWindow();
@@ -256,7 +264,8 @@ void TestFaults::initTestCase()
     m_database = m_root.filePath(QStringLiteral("data/price.fdb"));
     QProcess create;
     create.start(QStringLiteral(PROJECT_SOURCE_DIR "/database/create-database.sh"),
-                 {m_database, QStringLiteral(PROJECT_SOURCE_DIR "/tests/data/fixture.sql")});
+                 {m_database, QStringLiteral(PROJECT_SOURCE_DIR "/tests/data/fixture.sql"),
+                  QStringLiteral(PROJECT_SOURCE_DIR "/tests/data/refusals.sql")});
     QVERIFY(create.waitForFinished(60000) && create.exitCode() == 0);
     QVERIFY(test::runServerScript({QStringLiteral("start"), m_root.path()}));
     m_relay = std::make_unique<LinkRelay>(m_serverPort);
@@ -656,7 +665,8 @@ void TestFaults::aPasswordCorrectedInTheKeyringWorksWithoutRestart()
     QTRY_VERIFY(m_window->Edit1->hasFocus());
     QVERIFY(scanAndWait(
         kFirstBox, [&] { return !m_boxes.empty(); }, 30000));
-    QVERIFY2(m_boxes.front().message.text.startsWith(QStringLiteral("Your user name and password")),
+    QVERIFY2(m_boxes.front().message.text.startsWith(failures::sentence(failures::Cause::Login) +
+                                                     QStringLiteral("\nYour user name and password")),
              qPrintable(m_boxes.front().message.text));
     // Corrected in the keyring: the next scan attaches with it, no restart.
     QVERIFY(keyring::writePassword(QStringLiteral("SYSDBA"), kPassword));
@@ -845,6 +855,113 @@ void TestFaults::theProgramEndsWellWhileTheProductListLoads()
     // The list's link is open and held: the program is reading the list.
     QTRY_VERIFY_WITH_TIMEOUT(m_relay->connections() >= 2, 10000);
     endsWellOnRequest(program, window, signal);
+}
+
+void TestFaults::restartServer()
+{
+    QVERIFY(test::runServerScript({QStringLiteral("stop"), m_root.path()}));
+    QVERIFY(test::runServerScript({QStringLiteral("start"), m_root.path()}));
+}
+
+void TestFaults::aServerRestartBetweenScansGivesNoBox()
+{
+    CHECK(openWindow());
+    TFrmMenu& w = *m_window;
+    QVERIFY(scanAndWait(
+        kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+    CHECK(restartServer());
+    // The scan finds its link gone and runs once more on a new attach.
+    CHECK(pressF6());
+    QVERIFY(scanAndWait(
+        kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct || !m_boxes.empty(); },
+        30000));
+    QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
+    CHECK(expectProduct(kSecondProduct));
+    QCOMPARE(w.Edit1->text(), kSecondBox);
+}
+
+void TestFaults::aServerRestartWhileTheProductListLoadsGivesNoBox()
+{
+    CHECK(aScanWhileTheProductListLoads());
+    TFrmMenu& w = *m_window;
+    // The server restarts while the list is on its way: a list that was
+    // being read is read once more on a new attach; one whose attach broke
+    // while the server was down (here, held by the relay until then: it did
+    // not answer for the library's connect timeout either) says so, once.
+    CHECK(restartServer());
+    m_relay->releaseLinks();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.QSTOKLoader->loading(), 30000);
+    QVERIFY(m_boxes.size() <= 1);
+    if (!m_boxes.empty()) {
+        const QString& box = m_boxes.front().message.text;
+        QVERIFY2(box.startsWith(failures::sentence(failures::Cause::Unreachable)) ||
+                     box.startsWith(failures::sentence(failures::Cause::Lost)) ||
+                     box.startsWith(db::kNoAnswerText),
+                 qPrintable(box));
+        m_boxes.clear();
+    }
+    // The window's own link went with the restart: the next scan does not
+    // show it, and the list arrives (read again by the scan, if it failed).
+    QTRY_VERIFY(w.isActiveWindow());
+    CHECK(pressF6());
+    QVERIFY(scanAndWait(
+        kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct || !m_boxes.empty(); },
+        30000));
+    QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
+    CHECK(expectProduct(kSecondProduct));
+    QTRY_VERIFY_WITH_TIMEOUT(w.QSTOK->isOpen() && !w.QSTOKLoader->loading(), 20000);
+    QVERIFY(m_boxes.empty());
+}
+
+void TestFaults::aRefusedProductListIsSaidOnceInTurkish()
+{
+    // The back office allows one attachment per workstation: its trigger
+    // turns the product list's own away, in Turkish.
+    const QString text = QStringLiteral("Şube başına tek bağlantı: İKİNCİSİ REDDEDİLDİ (ığüşöç)");
+    const auto refuse = [this](const QString& rule, const QString& message) {
+        QString sql = QStringLiteral("DELETE FROM RED_KURALI;\n");
+        if (!rule.isEmpty())
+            sql += QStringLiteral("INSERT INTO RED_KURALI VALUES ('%1', '%2');\n").arg(rule, message);
+        return test::runServerScript({QStringLiteral("sql"), m_root.path(), m_database},
+                                     kPassword.toUtf8() + '\n' +
+                                         (sql + QStringLiteral("COMMIT;\n")).toUtf8());
+    };
+    QVERIFY(refuse(QStringLiteral("IKINCI"), text));
+    const auto allow = qScopeGuard([&] { refuse({}, {}); });
+    m_window = test::openMainWindow(settings());
+    TFrmMenu& w = *m_window;
+    QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.empty(), 20000);
+    const QString box = m_boxes.front().message.text;
+    QVERIFY2(box.startsWith(failures::sentence(failures::Cause::Reported) + u'\n') && box.contains(text),
+             qPrintable(box));
+    QTRY_VERIFY(w.isActiveWindow());
+    w.Edit1->setFocus();
+    QTRY_VERIFY(w.Edit1->hasFocus());
+    // The scans work on the window's own attachment, and ask for the list
+    // no more than once a minute: no second box.
+    QVERIFY(scanAndWait(
+        kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+    CHECK(expectProduct(kFirstProduct));
+    CHECK(pressF6());
+    QVERIFY(scanAndWait(
+        kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
+    CHECK(expectProduct(kSecondProduct));
+    QVERIFY(!w.QSTOKLoader->loading());
+    QCOMPARE(m_boxes.size(), size_t(1));
+}
+
+void TestFaults::aClosedPortAtStartGivesOneBox()
+{
+    db::ConnectionSettings s = settings();
+    s.databaseName = QStringLiteral("127.0.0.1/%1:%2").arg(freeLocalPort()).arg(m_database);
+    m_window = StartMainWindow(s);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // The showing is done, and it did not ask again.
+    QVERIFY(!m_window->QSTOKLoader->loading());
+    QCOMPARE(m_boxes.size(), size_t(1));
+    QVERIFY2(
+        m_boxes.front().message.text.startsWith(failures::sentence(failures::Cause::Unreachable) + u'\n'),
+        qPrintable(m_boxes.front().message.text));
 }
 
 TERVALIN_GUI_TEST_MAIN(TestFaults)

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "UnitGenel.h"
 #include "UnitMenu.h"
+#include "core/DatabaseFailures.h"
 #include "db/ListLoader.h"
 #include "db/Query.h"
 #include "widgets/DataGrid.h"
@@ -175,12 +176,13 @@ void TestMainWindow::unreachableDatabaseStillOpensAndCloses()
     db::ConnectionSettings settings = m_db->settings();
     settings.databaseName = m_db->path() + QStringLiteral(".none");
     openWindow(settings);
-    // One box from connecting, one from reading the product list, both with
-    // the client library's text.
-    QCOMPARE(m_messages->messages.size(), size_t(2));
+    // One box for one cause (the showing does not read the product list
+    // again): what happened in Turkish, the client library's text below.
+    QCOMPARE(m_messages->messages.size(), size_t(1));
     for (const auto& m : m_messages->messages) {
         QCOMPARE(m.icon, dialogs::Icon::Stop);
-        QVERIFY2(m.text.startsWith(QStringLiteral("I/O error during \"open\" operation for file")),
+        QVERIFY2(m.text.startsWith(failures::sentence(failures::Cause::NoDatabase) +
+                                   QStringLiteral("\nI/O error during \"open\" operation for file")),
                  qPrintable(m.text));
         QVERIFY(m.text.endsWith(QString::fromLocal8Bit(std::strerror(ENOENT)) + u'.'));
     }
@@ -196,7 +198,7 @@ void TestMainWindow::productListComesBackAfterFailedStart()
     db::ConnectionSettings settings = m_db->settings();
     settings.databaseName = m_db->path() + QStringLiteral(".later");
     openWindow(settings);
-    QCOMPARE(m_messages->messages.size(), size_t(2));
+    QCOMPARE(m_messages->messages.size(), size_t(1));
     m_messages->clear();
 
     // The database becomes reachable: the next scan lists the group, the

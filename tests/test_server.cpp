@@ -7,7 +7,9 @@
 #include "TestSupport.h"
 #include "UnitGenel.h"
 #include "UnitMenu.h"
+#include "core/DatabaseFailures.h"
 #include "core/Settings.h"
+#include "db/ListLoader.h"
 #include "db/Query.h"
 #include "server/LocalPort.h"
 #include "server/ServerScript.h"
@@ -15,6 +17,7 @@
 #include "widgets/LookupCombo.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QtTest>
 
@@ -79,6 +82,10 @@ private slots:
     void wrongPasswordShowsTheServersText();
     void missingDatabaseOnTheServer();
     void serverStoppedThenStartedAgain();
+    void aServerRestartBetweenScansIsNotSeen();
+    void turkishTextsOfTheServer_data();
+    void turkishTextsOfTheServer();
+    void aRefusedProductListIsSaidOnce();
     void passwordNeverShownOrStored();
     void badInputThroughTheWindow_data();
     void badInputThroughTheWindow();
@@ -88,6 +95,9 @@ private:
     db::ConnectionSettings settingsFromStore();
     void scan(TFrmMenu& w, const QString& barcode);
     QString tableFingerprint();
+    // The server turns attachments away: `rule` HEPSI every one, IKINCI a
+    // second one of a client process, with `text`; empty: none.
+    bool refuse(const QString& rule, const QString& text = {});
 
     QTemporaryDir m_root;
     int m_port = 0;
@@ -105,7 +115,8 @@ void TestServer::initTestCase()
     // Made by the server's own tools, in its own on-disk version.
     QVERIFY(test::runServerScript({QStringLiteral("create"), m_root.path(), m_database,
                                    QStringLiteral(PROJECT_SOURCE_DIR "/tests/data/fixture.sql"),
-                                   QStringLiteral(PROJECT_SOURCE_DIR "/tests/data/server_fixture.sql")}));
+                                   QStringLiteral(PROJECT_SOURCE_DIR "/tests/data/server_fixture.sql"),
+                                   QStringLiteral(PROJECT_SOURCE_DIR "/tests/data/refusals.sql")}));
     QVERIFY(test::runServerScript({QStringLiteral("start"), m_root.path()}));
 
     // The password goes into the keyring through the program's own code, the
@@ -197,8 +208,10 @@ void TestServer::wrongPasswordShowsTheServersText()
     m_window = test::openMainWindow(s);
     QVERIFY(!m_messages->messages.empty());
     QCOMPARE(m_messages->messages[0].text,
-             QStringLiteral("Your user name and password are not defined. Ask your "
-                            "database administrator to set up a Firebird login."));
+             failures::sentence(failures::Cause::Login) +
+                 QStringLiteral("\nYour user name and password are not defined. Ask your "
+                                "database administrator to set up a Firebird login."));
+    QCOMPARE(m_messages->messages.size(), size_t(1)); // the showing does not ask again
     QVERIFY(m_window->isVisible());
 }
 
@@ -210,7 +223,8 @@ void TestServer::missingDatabaseOnTheServer()
     m_window = test::openMainWindow(s);
     QVERIFY(!m_messages->messages.empty());
     QVERIFY2(m_messages->messages[0].text.startsWith(
-                 QStringLiteral("I/O error during \"open\" operation for file \"%1\"")
+                 failures::sentence(failures::Cause::NoDatabase) +
+                 QStringLiteral("\nI/O error during \"open\" operation for file \"%1\"")
                      .arg(m_root.filePath(QStringLiteral("yok.fdb")))),
              qPrintable(m_messages->messages[0].text));
 }
@@ -221,24 +235,117 @@ void TestServer::serverStoppedThenStartedAgain()
     scan(*m_window, QStringLiteral("8699514010019"));
     QCOMPARE(m_window->QLOAD->recordCount(), 4);
     QVERIFY(test::runServerScript({QStringLiteral("stop"), m_root.path()}));
-    // The next scan fails with the library's text; the program keeps running.
+    // The next scan finds its link gone, tries once more on a new attach
+    // and says that the server cannot be reached; the program keeps running.
+    const QString unreachable = failures::sentence(failures::Cause::Unreachable) +
+                                QStringLiteral("\nUnable to complete network request to host");
     scan(*m_window, QStringLiteral("8699514010033"));
     QCOMPARE(m_messages->messages.size(), size_t(1));
     QCOMPARE(m_messages->messages[0].icon, dialogs::Icon::Stop);
-    QVERIFY(!m_messages->messages[0].text.isEmpty());
+    QVERIFY2(m_messages->messages[0].text.startsWith(unreachable), qPrintable(m_messages->messages[0].text));
     QVERIFY(m_window->isVisible());
     // While it is down every scan says so.
     scan(*m_window, QStringLiteral("8699000000059"));
     QCOMPARE(m_messages->messages.size(), size_t(2));
-    QVERIFY2(
-        m_messages->messages[1].text.startsWith(QStringLiteral("Unable to complete network request to host")),
-        qPrintable(m_messages->messages[1].text));
+    QVERIFY2(m_messages->messages[1].text.startsWith(unreachable), qPrintable(m_messages->messages[1].text));
     // Back again: the next scan attaches anew and works, no restart needed.
     QVERIFY(test::runServerScript({QStringLiteral("start"), m_root.path()}));
     scan(*m_window, QStringLiteral("8699514010033"));
     QCOMPARE(m_messages->messages.size(), size_t(2));
     QCOMPARE(m_window->DBLCSTOK->value().toInt(), 2);
     QCOMPARE(m_window->QLOAD->recordCount(), 4);
+}
+
+bool TestServer::refuse(const QString& rule, const QString& text)
+{
+    QString statements = QStringLiteral("DELETE FROM RED_KURALI;\n");
+    if (!rule.isEmpty())
+        statements += QStringLiteral("INSERT INTO RED_KURALI VALUES ('%1', '%2');\n")
+                          .arg(rule, QString(text).replace(u'\'', QStringLiteral("''")));
+    statements += QStringLiteral("COMMIT;\n");
+    return test::runServerScript({QStringLiteral("sql"), m_root.path(), m_database},
+                                 kPassword.toUtf8() + '\n' + statements.toUtf8());
+}
+
+void TestServer::aServerRestartBetweenScansIsNotSeen()
+{
+    // The night's backup restarts the server between two scans: the first
+    // scan after it finds its link gone and runs once more on a new attach,
+    // without a box.
+    m_window = test::openMainWindow(settingsFromStore());
+    scan(*m_window, QStringLiteral("8699514010019"));
+    QCOMPARE(m_window->QLOAD->recordCount(), 4);
+    QVERIFY(test::runServerScript({QStringLiteral("stop"), m_root.path()}));
+    QVERIFY(test::runServerScript({QStringLiteral("start"), m_root.path()}));
+    for (const auto& [barcode, product] :
+         {std::pair{QStringLiteral("8699514010033"), 2}, std::pair{QStringLiteral("8699000000059"), 5}}) {
+        scan(*m_window, barcode);
+        for (const auto& m : m_messages->messages)
+            qWarning("unexpected box: %s", qPrintable(m.text));
+        QVERIFY(m_messages->messages.empty());
+        QCOMPARE(m_window->DBLCSTOK->value().toInt(), product);
+        QVERIFY(m_window->QLOAD->recordCount() > 0);
+    }
+    // The product list, read again at the next showing, comes too.
+    m_window->FormShow();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->QSTOKLoader->loading(), 20000);
+    QVERIFY(m_messages->messages.empty());
+    QCOMPARE(m_window->QSTOK->recordCount(), 14);
+}
+
+void TestServer::turkishTextsOfTheServer_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("dotless and dotted i") << QStringLiteral("Bağlantı reddedildi: ıi İI");
+    QTest::newRow("every Turkish letter") << QStringLiteral("çğıöşü ÇĞİÖŞÜ");
+    QTest::newRow("a whole sentence")
+        << QStringLiteral("Şube başına tek bağlantı; lütfen yöneticinize danışın.");
+    QTest::newRow("euro sign and quotes of WIN1254") << QStringLiteral("Ücret 5 € “günlük”");
+}
+
+// A back office's trigger turns the attachment away with a text in Turkish:
+// the box says in the program's words what happened, and the server's text
+// follows with every letter as it was written.
+void TestServer::turkishTextsOfTheServer()
+{
+    QFETCH(QString, text);
+    QVERIFY(refuse(QStringLiteral("HEPSI"), text));
+    const auto allow = qScopeGuard([this] { refuse({}); });
+    m_window = test::openMainWindow(settingsFromStore());
+    QCOMPARE(m_messages->messages.size(), size_t(1));
+    const QString box = m_messages->messages[0].text;
+    const QString lead = failures::sentence(failures::Cause::Reported) + u'\n';
+    QVERIFY2(box.startsWith(lead), qPrintable(box));
+    QVERIFY2(box.contains(text), qPrintable(box));
+    QVERIFY2(!box.contains(QChar(QChar::ReplacementCharacter)), qPrintable(box));
+    QVERIFY(m_window->isVisible());
+}
+
+// A server that allows one attachment per workstation turns the product
+// list's own away: said once; scans work on the window's attachment; neither
+// a scan nor a showing asks for the list again within the minute.
+void TestServer::aRefusedProductListIsSaidOnce()
+{
+    const QString text = QStringLiteral("İkinci bağlantı reddedildi");
+    QVERIFY(refuse(QStringLiteral("IKINCI"), text));
+    const auto allow = qScopeGuard([this] { refuse({}); });
+    m_window = test::openMainWindow(settingsFromStore());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->QSTOKLoader->loading(), 20000);
+    QCOMPARE(m_messages->messages.size(), size_t(1));
+    QVERIFY2(m_messages->messages[0].text.startsWith(failures::sentence(failures::Cause::Reported)) &&
+                 m_messages->messages[0].text.contains(text),
+             qPrintable(m_messages->messages[0].text));
+    QVERIFY(!m_window->QSTOK->isOpen());
+    for (const auto& [barcode, product] :
+         {std::pair{QStringLiteral("8699514010033"), 2}, std::pair{QStringLiteral("8699000000059"), 5}}) {
+        scan(*m_window, barcode);
+        QVERIFY(!m_window->QSTOKLoader->loading());
+        QCOMPARE(m_window->DBLCSTOK->value().toInt(), product);
+        QVERIFY(m_window->QLOAD->recordCount() > 0);
+    }
+    m_window->FormShow();
+    QVERIFY(!m_window->QSTOKLoader->loading());
+    QCOMPARE(m_messages->messages.size(), size_t(1));
 }
 
 void TestServer::passwordNeverShownOrStored()

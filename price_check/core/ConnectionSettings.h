@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WaitLimits.h"
+
 #include <QString>
 
 namespace tervalin {
@@ -24,7 +26,7 @@ struct ConnectionSettings
     int forcedWrites = 1;
     // How long a statement, a fetch or any other call to a server may go
     // without an answer before the program gives up on it.
-    int statementTimeoutSeconds = 10;
+    int statementTimeoutSeconds = waits::kStatementSeconds;
     // Whether the client asks a server to compress what travels on the link
     // (Firebird 3 and later; the server follows the client's wish).
     bool wireCompression = kDefaultWireCompression;

@@ -34,6 +34,14 @@ private:
     long m_code;
 };
 
+// The server or its link did not answer in time (the wait was given up):
+// never tried again at once, the wait already took its limit.
+class NoAnswerError : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
 // Ends an operation without telling the user anything.
 class SilentAbort : public std::exception
 {

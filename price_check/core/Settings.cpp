@@ -21,8 +21,8 @@ ConnectionSettings readConnectionSettings(QSettings& store)
     s.sweepInterval = store.value(QLatin1String(kSweepInterval), 20000).toInt();
     s.forcedWrites = store.value(QLatin1String(kForcedWrites), 1).toInt();
     bool ok = false;
-    const int timeout = store.value(QLatin1String(kStatementTimeout), 10).toInt(&ok);
-    s.statementTimeoutSeconds = ok && timeout > 0 ? timeout : 10;
+    const int timeout = store.value(QLatin1String(kStatementTimeout), waits::kStatementSeconds).toInt(&ok);
+    s.statementTimeoutSeconds = ok && timeout > 0 ? timeout : waits::kStatementSeconds;
     s.wireCompression = store.value(QLatin1String(kWireCompression), kDefaultWireCompression).toBool();
     store.endGroup();
     return s;

@@ -123,7 +123,7 @@ void useSharedEngineMode()
                             // (its computer off) is given up within the attach limit,
                             // not after the system's two minutes of retries.
                             "ConnectionTimeout = " +
-                            QByteArray::number(kLibraryConnectTimeoutSeconds) + "\n";
+                            QByteArray::number(waits::kLibraryAttachSeconds) + "\n";
     if (!writeIfChanged(own + QStringLiteral("/firebird.conf"), conf))
         return;
     qputenv("FIREBIRD", QFile::encodeName(own));

@@ -25,6 +25,21 @@ using namespace Firebird;
 
 namespace tervalin::db {
 
+// The codes the program tells apart are the library's own.
+static_assert(failures::codes::kNetworkError == isc_network_error);
+static_assert(failures::codes::kNetConnect == isc_net_connect_err);
+static_assert(failures::codes::kNetConnectListen == isc_net_connect_listen_err);
+static_assert(failures::codes::kConnectReject == isc_connect_reject);
+static_assert(failures::codes::kNetRead == isc_net_read_err);
+static_assert(failures::codes::kNetWrite == isc_net_write_err);
+static_assert(failures::codes::kConnectionLost == isc_conn_lost);
+static_assert(failures::codes::kLostDbConnection == isc_lost_db_connection);
+static_assert(failures::codes::kAttachmentShutdown == isc_att_shutdown);
+static_assert(failures::codes::kLogin == isc_login);
+static_assert(failures::codes::kIoError == isc_io_error);
+static_assert(failures::codes::kWrongOnDiskVersion == isc_wrong_ods);
+static_assert(failures::codes::kBadOnDiskVersion == isc_badodsver);
+
 IMaster* master()
 {
     static IMaster* m = fb_get_master_interface();
@@ -140,7 +155,7 @@ void Connection::execute(const std::function<void(Call&)>& job, Wait wait)
     if (wait == Wait::Statement)
         limit = seconds(qMax(1, m_settings.statementTimeoutSeconds));
     else if (wait == Wait::Attach)
-        limit = seconds(kConnectTimeoutSeconds);
+        limit = seconds(waits::kAttachSeconds);
     const auto deadline = started + limit;
     std::shared_ptr<Call> call = thread().submit(job);
     Waiter::Outcome outcome = Waiter::Outcome::Done;
@@ -160,7 +175,7 @@ void Connection::execute(const std::function<void(Call&)>& job, Wait wait)
     const QString text = stopCall(*call, wait, &code);
     if (outcome == Waiter::Outcome::GivenUp)
         throw SilentAbort();
-    throw DbError(text.isEmpty() ? kNoAnswerText : kNoAnswerText + u'\n' + text, code);
+    throw NoAnswerError(text.isEmpty() ? kNoAnswerText : kNoAnswerText + u'\n' + text, code);
 }
 
 QString Connection::stopCall(Call& call, Wait wait, long* code)
@@ -177,7 +192,7 @@ QString Connection::stopCall(Call& call, Wait wait, long* code)
     QString text;
     bool returned = call.waitFor(waits::kAbortGrace);
     if (!returned && !call.abandon())
-        returned = call.waitFor(std::chrono::seconds(5)); // handing its result over just now
+        returned = call.waitFor(waits::kHandingOver); // handing its result over just now
     if (returned) {
         try {
             call.rethrow();
@@ -206,7 +221,7 @@ QString Connection::stopCall(Call& call, Wait wait, long* code)
                     if (att)
                         att->release();
                 });
-                if (!release->waitFor(std::chrono::milliseconds(200)) && release->abandon()) {
+                if (!release->waitFor(waits::kReleaseAborted) && release->abandon()) {
                     m_left.insert(m_generation);
                     m_thread->abandon();
                     m_thread.reset();
@@ -241,9 +256,9 @@ void Connection::open()
         // interface", "Connection timed out") is a server that did not answer.
         const bool unanswered = remote && !e.message().startsWith(kNoAnswerText) &&
                                 std::chrono::steady_clock::now() - started >=
-                                    std::chrono::seconds(kLibraryConnectTimeoutSeconds - 1);
+                                    std::chrono::seconds(waits::kLibraryAttachSeconds - 1);
         if (unanswered)
-            throw DbError(kNoAnswerText + u'\n' + e.message(), e.code());
+            throw NoAnswerError(kNoAnswerText + u'\n' + e.message(), e.code());
         throw;
     }
     m_attachment = *made;
@@ -265,7 +280,7 @@ IAttachment* attachDatabase(const ConnectionSettings& settings, const QString& p
         dpb->insertInt(&st, isc_dpb_force_write, settings.forcedWrites);
         if (isRemoteName(settings.databaseName)) {
             // A server that does not answer must not freeze the window for good.
-            dpb->insertInt(&st, isc_dpb_connect_timeout, kLibraryConnectTimeoutSeconds);
+            dpb->insertInt(&st, isc_dpb_connect_timeout, waits::kLibraryAttachSeconds);
             dpb->insertString(&st, isc_dpb_config,
                               settings.wireCompression ? "WireCompression=true" : "WireCompression=false");
         }
@@ -404,10 +419,10 @@ void Connection::close() noexcept
     m_attachment = nullptr;
 }
 
-void Connection::dropIfDead() noexcept
+bool Connection::dropIfDead() noexcept
 {
     if (!m_attachment)
-        return;
+        return false;
     IAttachment* attachment = m_attachment;
     auto dead = std::make_shared<bool>(false);
     try {
@@ -420,10 +435,11 @@ void Connection::dropIfDead() noexcept
             },
             Wait::Statement);
     } catch (...) {
-        return; // no answer in time: the connection is dropped already
+        return false; // no answer in time: the connection is dropped already
     }
     if (*dead)
         dropHandles();
+    return *dead;
 }
 
 void Connection::dropHandles() noexcept

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/ConnectionSettings.h"
+#include "core/DatabaseFailures.h"
+
+#include "WaitLimits.h"
 
 #include <QString>
 
@@ -44,7 +47,7 @@ public:
 
 // The first line of the error when a server did not answer in time; the
 // client library's own text follows on the next line.
-inline const QString kNoAnswerText = QStringLiteral("Fiyat veritabanı zamanında yanıt vermedi.");
+inline const QString kNoAnswerText = failures::sentence(failures::Cause::NoAnswer);
 
 // The connection to the price database together with the one transaction that
 // every statement runs in. The transaction is read-only, read committed with
@@ -99,8 +102,11 @@ public:
     std::uint64_t generation() const { return m_generation; }
 
     // After a statement failed: when the attachment no longer answers (server
-    // stopped, network lost), drop it so that the next statement attaches again.
-    void dropIfDead() noexcept;
+    // stopped, network lost), drop it so that the next statement attaches
+    // again. True when the server's side said the link is gone (it answered
+    // the check with an error); false when the link lives, or when the check
+    // itself got no answer in time (then the connection is dropped as well).
+    bool dropIfDead() noexcept;
 
     enum class Wait { Statement, Attach, Closing };
     // Runs a job that calls the client library: on the connection's thread
@@ -137,16 +143,6 @@ private:
     int m_calls = 0;
 };
 
-// Times of the bounded waits.
-namespace waits {
-// A call shorter than this is waited for without looking at the window.
-inline constexpr std::chrono::milliseconds kQuiet{50};
-// After an abort, how long the call has to come back before its thread is left.
-inline constexpr std::chrono::milliseconds kAbortGrace{400};
-// The commit and detach at exit.
-inline constexpr std::chrono::milliseconds kClosing{500};
-} // namespace waits
-
 // Whether a database name reaches a server over a link ("host:path",
 // "host/port:path", "inet://host/path"); "C:\\..." is a drive.
 bool isRemoteName(const QString& databaseName);
@@ -174,12 +170,6 @@ struct StatusHolder
 // The client library's text for a failed call, and its first error code.
 QString statusText(const Firebird::IStatus* status);
 long statusCode(const Firebird::IStatus* status);
-
-// How long an attach waits for a server that does not answer: the client
-// library gives up a little earlier with its own text, the connection's
-// watchdog at this limit in any case.
-inline constexpr int kConnectTimeoutSeconds = 15;
-inline constexpr int kLibraryConnectTimeoutSeconds = 13;
 
 // Ends the client library at exit without waiting more than `limit` on a
 // server; false when it could not (a call still hangs, or the library's own

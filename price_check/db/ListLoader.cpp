@@ -86,7 +86,7 @@ struct ListLoader::Shared
 ListLoader::ListLoader(Connection& connection, Query& list, QObject* parent)
     : QObject(parent), m_connection(connection), m_list(list)
 {
-    m_watchdog.setInterval(250);
+    m_watchdog.setInterval(waits::kListWatch);
     connect(&m_watchdog, &QTimer::timeout, this, &ListLoader::watch);
 }
 
@@ -117,24 +117,45 @@ void ListLoader::start()
     m_call = m_thread->submit([shared, settings, password, sql, indexed](Call&) {
         StatusHolder holder;
         ThrowStatusWrapper st(holder.status);
-        try {
-            IAttachment* attachment = attachDatabase(settings, password);
-            {
-                std::lock_guard lock(shared->mutex);
-                shared->handles.attachment = attachment;
+        for (bool again = true;; again = false) {
+            try {
+                IAttachment* attachment = attachDatabase(settings, password);
+                {
+                    std::lock_guard lock(shared->mutex);
+                    shared->handles.attachment = attachment;
+                }
+                shared->attached = true;
+                if (shared->stop)
+                    throw SilentAbort();
+                ITransaction* tra = startReadTransaction(attachment);
+                shared->handles.transaction = tra;
+                IStatement* statement = attachment->prepare(&st, tra, 0, sql.constData(), SQL_DIALECT_V6,
+                                                            IStatement::PREPARE_PREFETCH_METADATA);
+                shared->handles.statement = statement;
+                Query::fetchStatement(shared->result, statement, tra, {&shared->stop, &shared->rows});
+                Query::indexFetched(shared->result, indexed);
+                return;
+            } catch (const FbException& e) {
+                const long code = statusCode(e.getStatus());
+                // The server restarted while the list was read (or while its
+                // attach was under way, the link broken mid-way): once more
+                // on a new attach, as the window's own requests do.
+                const bool gone = shared->attached ? failures::connectionGone(code)
+                                                   : failures::causeOf(code) == failures::Cause::Lost;
+                if (again && gone && !shared->stop) {
+                    Handles gone;
+                    {
+                        std::lock_guard lock(shared->mutex);
+                        gone = shared->handles;
+                        shared->handles = {};
+                    }
+                    finish(gone, true);
+                    shared->attached = false;
+                    shared->result = {};
+                    continue;
+                }
+                throw DbError(statusText(e.getStatus()), code);
             }
-            shared->attached = true;
-            if (shared->stop)
-                throw SilentAbort();
-            ITransaction* tra = startReadTransaction(attachment);
-            shared->handles.transaction = tra;
-            IStatement* statement = attachment->prepare(&st, tra, 0, sql.constData(), SQL_DIALECT_V6,
-                                                        IStatement::PREPARE_PREFETCH_METADATA);
-            shared->handles.statement = statement;
-            Query::fetchStatement(shared->result, statement, tra, {&shared->stop, &shared->rows});
-            Query::indexFetched(shared->result, indexed);
-        } catch (const FbException& e) {
-            throw DbError(statusText(e.getStatus()), statusCode(e.getStatus()));
         }
     });
     // The rows are handed over as soon as they are in; the attachment is
@@ -173,6 +194,7 @@ void ListLoader::callDone()
     std::shared_ptr<Call> call = std::move(m_call);
     std::shared_ptr<Shared> shared = m_shared;
     std::exception_ptr error;
+    m_failedAtAttach = false;
     try {
         call->rethrow();
         m_list.adopt(std::move(shared->result));
@@ -181,9 +203,13 @@ void ListLoader::callDone()
         // interface", "Connection timed out") is a server that did not answer.
         const bool unanswered = shared->remote && !shared->attached &&
                                 std::chrono::steady_clock::now() - m_started >=
-                                    std::chrono::seconds(kLibraryConnectTimeoutSeconds - 1);
-        error = unanswered ? std::make_exception_ptr(DbError(kNoAnswerText + u'\n' + e.message(), e.code()))
-                           : std::current_exception();
+                                    std::chrono::seconds(waits::kLibraryAttachSeconds - 1);
+        error = unanswered
+                    ? std::make_exception_ptr(NoAnswerError(kNoAnswerText + u'\n' + e.message(), e.code()))
+                    : std::current_exception();
+        const failures::Cause cause = failures::causeOf(e.code());
+        m_failedAtAttach = !unanswered && !shared->attached && cause != failures::Cause::Unreachable &&
+                           cause != failures::Cause::Lost;
     } catch (...) {
         error = std::current_exception();
     }
@@ -208,8 +234,8 @@ void ListLoader::watch()
     // The attach gets the attach limit (and a moment more: the library's own
     // connection timeout, a little earlier, ends it with the library's text);
     // then every batch of rows the statement timeout.
-    const seconds limit(m_shared->attached ? qMax(1, m_connection.settings().statementTimeoutSeconds)
-                                           : kConnectTimeoutSeconds + 1);
+    const seconds limit(m_shared->attached ? seconds(qMax(1, m_connection.settings().statementTimeoutSeconds))
+                                           : seconds(waits::kAttachSeconds) + waits::kListAttachExtra);
     if (now - m_lastProgress < limit)
         return;
     m_watchdog.stop();
@@ -231,9 +257,10 @@ void ListLoader::watch()
     // its own (its share goes with it), never cleared here.
     m_shared.reset();
     emit loadingChanged(false);
+    m_failedAtAttach = false;
     if (onFailed)
         onFailed(std::make_exception_ptr(
-            DbError(text.isEmpty() ? kNoAnswerText : kNoAnswerText + u'\n' + text, code)));
+            NoAnswerError(text.isEmpty() ? kNoAnswerText : kNoAnswerText + u'\n' + text, code)));
 }
 
 void ListLoader::abortCall() noexcept

@@ -54,6 +54,10 @@ public:
     // A read failed (the error has the client library's text, or says that
     // the server did not answer in time); the list stays as it was.
     std::function<void(std::exception_ptr)> onFailed;
+    // The last read that failed was turned away at its attach by a server
+    // that answered (not one that did not answer in time, could not be
+    // reached or went away meanwhile).
+    bool failedAtAttach() const { return m_failedAtAttach; }
 
 signals:
     // A read started or ended (the rows taken over, failed or stopped).
@@ -74,6 +78,7 @@ private:
     std::shared_ptr<Shared> m_shared;
     QTimer m_watchdog;
     long m_lastRows = -1;
+    bool m_failedAtAttach = false;
     std::chrono::steady_clock::time_point m_started;
     std::chrono::steady_clock::time_point m_lastProgress;
 };

@@ -232,6 +232,29 @@ void Query::open()
 {
     if (m_open)
         return;
+    const bool attached = m_connection.connected();
+    try {
+        fetchRows();
+    } catch (const NoAnswerError&) {
+        throw; // the wait took its limit already
+    } catch (const DbError& e) {
+        // The server restarted, or the link was cut and is back: the request
+        // is read-only, so it runs once more on a new attach, without a word.
+        // A link that answers nothing, a refused password or a missing
+        // database fail again: never tried twice.
+        if (!attached || m_connection.connected() || !failures::connectionGone(e.code()))
+            throw;
+        fetchRows();
+    }
+    buildIndex();
+    m_open = true;
+    m_current = m_rowCount > 0 ? 0 : -1;
+    emit opened();
+    emit currentRowChanged(m_current);
+}
+
+void Query::fetchRows()
+{
     try {
         m_connection.ensureOpen();
         prepare();
@@ -252,6 +275,10 @@ void Query::open()
         discardRows();
         m_connection.dropIfDead();
         throw DbError(text, code);
+    } catch (const NoAnswerError&) {
+        discardRows();
+        m_connection.dropIfDead();
+        throw;
     } catch (const DbError&) {
         discardRows();
         m_connection.dropIfDead();
@@ -260,11 +287,6 @@ void Query::open()
         discardRows();
         throw;
     }
-    buildIndex();
-    m_open = true;
-    m_current = m_rowCount > 0 ? 0 : -1;
-    emit opened();
-    emit currentRowChanged(m_current);
 }
 
 std::unique_ptr<Query::Messages> Query::describeOutput(IStatement* statement)

@@ -149,6 +149,9 @@ signals:
     void currentRowChanged(int row);
 
 private:
+    // Attaches when needed, prepares and reads every row; a failure leaves
+    // no rows and drops a connection found dead.
+    void fetchRows();
     friend class ListLoader;
     struct Messages;
     // What a run of the statement brought, made on the connection's thread

@@ -1,6 +1,7 @@
 #include "Mailer.h"
 
 #include "Service.h"
+#include "WaitLimits.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -13,9 +14,6 @@ namespace tervalin::platform {
 namespace {
 // Simple MAPI's general failure: also what a missing mail client gives.
 constexpr int kMapiFailure = 2;
-// A mail command that ends with an error within this time failed at once; a
-// later end is the mail client closing after the user has seen the message.
-constexpr qint64 kFailsAtOnceMs = 10000;
 } // namespace
 
 void DesktopMailer::send(const QString& attachment, const QString& subject,
@@ -27,7 +25,7 @@ void DesktopMailer::send(const QString& attachment, const QString& subject,
     auto clock = std::make_shared<QElapsedTimer>();
     auto report = [process, clock, failed](int error) {
         process->deleteLater();
-        if (error != 0 && clock->elapsed() < kFailsAtOnceMs && failed)
+        if (error != 0 && clock->elapsed() < waits::kMailFailsAtOnce.count() && failed)
             failed(error);
     };
     QObject::connect(process, &QProcess::errorOccurred, process, [report](QProcess::ProcessError e) {

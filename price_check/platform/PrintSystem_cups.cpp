@@ -4,6 +4,8 @@
 // of each thread, which is read here right after.
 #include "PrintSystem.h"
 
+#include "WaitLimits.h"
+
 #include <cups/cups.h>
 
 #include <memory>
@@ -35,8 +37,8 @@ struct QueueState
 QueueState queueState(const QString& printer)
 {
     QueueState state;
-    http_t* http =
-        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr);
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                int(waits::kPrintSystem.count()), nullptr);
     if (!http)
         return state;
     state.reachable = true;

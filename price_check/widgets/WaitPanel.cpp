@@ -2,6 +2,8 @@
 
 #include "db/CallThread.h"
 
+#include "WaitLimits.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -14,8 +16,6 @@
 namespace tervalin {
 
 namespace {
-// How long a call may take before the window says it is waiting.
-constexpr std::chrono::milliseconds kShowAfter{500};
 
 bool isInput(QEvent::Type type)
 {
@@ -95,7 +95,7 @@ db::Waiter::Outcome WaitPanel::wait(db::Call& call, std::chrono::steady_clock::t
     QTimer show;
     show.setSingleShot(true);
     connect(&show, &QTimer::timeout, this, &WaitPanel::showOverWindow);
-    show.start(remaining(started + kShowAfter));
+    show.start(remaining(started + waits::kShowWaiting));
     QTimer timeUp;
     timeUp.setSingleShot(true);
     timeUp.setTimerType(Qt::PreciseTimer);

@@ -7,6 +7,8 @@
 #                                                 (database/create-database.sh; its on-disk version is the server's)
 #   firebird-server.sh start  DIR                 start it and wait until it listens
 #   firebird-server.sh stop   DIR                 stop it and wait until it is gone
+#   firebird-server.sh sql    DIR DATABASE        run SQL (UTF-8) through the running server as
+#                                                 SYSDBA; stdin: the password line, then the SQL
 # The server is the release's own: Firebird 3.0 on Debian 12, 4.0 on Debian 13
 # (the newest installed), or FIREBIRD_SERVER_VERSION (3.0 on Debian 13 with
 # firebird3.0-server installed). With FIREBIRD_SERVER_SYSTEM set to a folder
@@ -142,6 +144,14 @@ CONF
     for _ in $(seq 400); do kill -0 "$pid" 2>/dev/null || break; sleep 0.025; done
     kill -KILL "$pid" 2>/dev/null || true
     rm -f "$root/server.pid"
+    ;;
+  sql)
+    db=${3:?}
+    IFS= read -r password
+    port=$(cat "$root/port")
+    # Through the server (which holds the file): the instance's own client
+    # configuration is not needed for a link.
+    env -u FIREBIRD "$isql" -q -bail -ch UTF8 -user SYSDBA -password "$password" "127.0.0.1/$port:$db"
     ;;
   *) echo "unknown command $cmd" >&2; exit 2 ;;
 esac
