@@ -22,6 +22,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QtTest>
@@ -524,6 +525,8 @@ void TestPrinting::windowsNameTheWindowTheyBelongTo()
     owner.resize(700, 500);
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    // The preview goes before its window, which would take it along.
+    const auto previewFirst = qScopeGuard([this] { m_preview.reset(); });
     const auto ownerOnTheServer = [](const QWidget* w) { return test::transientFor(w->winId()); };
     if (which == QLatin1String("progress")) {
         ProgressWindow progress(&owner);
