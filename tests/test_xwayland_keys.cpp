@@ -11,14 +11,11 @@
 #include "DesktopSession.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusReply>
 #include <QLineEdit>
 #include <QProcess>
 #include <QtTest>
-
-#include <memory>
 
 // X11 last: its macros clash with Qt's headers.
 #include <X11/XKBlib.h>
@@ -88,18 +85,13 @@ public:
     {
         if (onSway())
             return true;
-        QDBusInterface desktop(QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
-                               QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
-                               QStringLiteral("org.gnome.Mutter.RemoteDesktop"));
-        const QDBusReply<QDBusObjectPath> session = desktop.call(QStringLiteral("CreateSession"));
-        if (!session.isValid()) {
-            m_error = session.error().message();
+        const QDBusMessage session =
+            call(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
+                 QStringLiteral("org.gnome.Mutter.RemoteDesktop"), QStringLiteral("CreateSession"), {});
+        if (session.type() != QDBusMessage::ReplyMessage || session.arguments().isEmpty())
             return false;
-        }
-        m_session = std::make_unique<QDBusInterface>(
-            QStringLiteral("org.gnome.Mutter.RemoteDesktop"), session.value().path(),
-            QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"));
-        return call(QStringLiteral("Start"), {});
+        m_session = session.arguments().front().value<QDBusObjectPath>().path();
+        return call(m_session, kSession, QStringLiteral("Start"), {}).type() == QDBusMessage::ReplyMessage;
     }
 
     // `text` of the letters above, then Enter.
@@ -127,19 +119,27 @@ public:
     const QString& error() const { return m_error; }
 
 private:
+    static inline const QString kSession = QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session");
+
     bool key(unsigned code, bool pressed)
     {
-        return call(QStringLiteral("NotifyKeyboardKeycode"), {code, pressed});
+        return call(m_session, kSession, QStringLiteral("NotifyKeyboardKeycode"), {code, pressed}).type() ==
+               QDBusMessage::ReplyMessage;
     }
-    bool call(const QString& method, const QVariantList& args)
+    // A plain call: an interface object would introspect the service first.
+    QDBusMessage call(const QString& path, const QString& interface, const QString& method,
+                      const QVariantList& args)
     {
-        const QDBusMessage answer = m_session->callWithArgumentList(QDBus::Block, method, args);
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Mutter.RemoteDesktop"), path, interface, method);
+        message.setArguments(args);
+        const QDBusMessage answer = QDBusConnection::sessionBus().call(message);
         if (answer.type() == QDBusMessage::ErrorMessage)
             m_error = method + QStringLiteral(": ") + answer.errorMessage();
-        return answer.type() != QDBusMessage::ErrorMessage;
+        return answer;
     }
 
-    std::unique_ptr<QDBusInterface> m_session;
+    QString m_session;
     QString m_error;
 };
 
