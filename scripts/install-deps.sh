@@ -17,12 +17,12 @@ other_servers=()
 [[ $firebird == 3.0 ]] || other_servers=(firebird3.0-server firebird3.0-utils)
 
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev libgl-dev
-       firebird-dev libfbclient2 "firebird$firebird-server-core" "firebird$firebird-utils" libx11-dev libcups2-dev fonts-liberation2)
+       firebird-dev libfbclient2 "firebird$firebird-server-core" "firebird$firebird-utils" libx11-dev libcups2-dev libwayland-dev fonts-liberation2)
 run=(xauth xdg-utils qt6-translations-l10n)
 test=(desktop-file-utils appstream locales openbox x11-utils xvfb xauth x11-xserver-utils xdotool poppler-utils dbus dbus-x11
       gnome-keyring libsecret-tools "firebird$firebird-server" "${other_servers[@]}" procps pulseaudio pulseaudio-utils cups-daemon cups-client
       cups-filters qt6-translations-l10n at-spi2-core xdg-utils iproute2 util-linux
-      sway xwayland wtype qt6-wayland clang-format pkexec python3)
+      sway xwayland wtype mutter qt6-wayland clang-format pkexec python3)
 bench=(libbenchmark-dev "firebird$firebird-server" python3 python3-matplotlib)
 # The Debian package, the disc image, the install check in a clean system.
 package=(debhelper dpkg-dev lintian desktop-file-utils appstream)

@@ -105,4 +105,10 @@ QString windowTitle(quint64 id)
     return utf8Property(::Window(id), "_NET_WM_NAME");
 }
 
+quint64 transientFor(quint64 id)
+{
+    const QList<unsigned long> owner = cardinals(::Window(id), "WM_TRANSIENT_FOR", XA_WINDOW);
+    return owner.isEmpty() ? 0 : owner.front();
+}
+
 } // namespace tervalin::test

@@ -23,5 +23,7 @@ QList<ManagedWindow> managedWindows(qint64 pid);
 quint64 activeWindow();
 // _NET_WM_NAME of any window.
 QString windowTitle(quint64 id);
+// The window a window belongs to (WM_TRANSIENT_FOR), 0 for none.
+quint64 transientFor(quint64 id);
 
 } // namespace tervalin::test

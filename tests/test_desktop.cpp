@@ -5,6 +5,7 @@
 // painted, and what the grid and the drop-down refuse.
 
 #include "DesktopInput.h"
+#include "DesktopWindows.h"
 #include "TestSupport.h"
 #include "UnitAbout.h"
 #include "UnitGenel.h"
@@ -16,6 +17,7 @@
 
 #include <QClipboard>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTableView>
@@ -119,6 +121,8 @@ private slots:
     void capsLockHeldOnThroughPresses();
     void keyboardComesBackAfterAboutOrPreview_data();
     void keyboardComesBackAfterAboutOrPreview();
+    void windowsNameTheMainWindow_data();
+    void windowsNameTheMainWindow();
     void f6WithTheListOpen();
     void gridKeepsRowColoursWithoutTheFocus();
     void tabStaysInTheGrid_data();
@@ -310,6 +314,52 @@ void TestDesktop::keyboardComesBackAfterAboutOrPreview()
     QVERIFY(test::xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("869")}));
     QTRY_COMPARE(w().Edit1->text(), QStringLiteral("869"));
+}
+
+// The windows opened from the main window name it in WM_TRANSIENT_FOR, as
+// the X server has it: the window manager keeps them over it, and a tiling
+// one (sway through Xwayland) floats them there instead of tiling them beside.
+void TestDesktop::windowsNameTheMainWindow_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::newRow("preview (F10)") << "preview";
+    QTest::newRow("about window") << "about";
+    QTest::newRow("warning box") << "warning";
+}
+
+void TestDesktop::windowsNameTheMainWindow()
+{
+    QFETCH(QString, which);
+    std::function<QWidget*()> find;
+    if (which == QLatin1String("preview")) {
+        scan(QStringLiteral("8699514010026"));
+        find = visiblePreview;
+    } else if (which == QLatin1String("about")) {
+        find = [] { return static_cast<QWidget*>(AboutBox); };
+    } else {
+        m_messages.reset(); // the real box
+        find = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
+    }
+    std::optional<quint64> owner;
+    whenActive(find, [&](QWidget* window) {
+        const quint64 main = w().winId();
+        QTest::qWaitFor([&] { return test::transientFor(window->winId()) == main; }, 5000);
+        owner = test::transientFor(window->winId());
+        window->close();
+    });
+    if (which == QLatin1String("preview")) {
+        key(QStringLiteral("F10"));
+    } else if (which == QLatin1String("about")) {
+        w().RxSpeedButton1Click();
+    } else {
+        key(QStringLiteral("F6"));
+        QTRY_VERIFY(w().Edit1->hasFocus());
+        QVERIFY(test::xdotool({QStringLiteral("type"), QStringLiteral("1234")}));
+        QTRY_COMPARE(w().Edit1->text(), QStringLiteral("1234"));
+        key(QStringLiteral("Return"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(owner.has_value(), 30000);
+    QCOMPARE(*owner, quint64(w().winId()));
 }
 
 void TestDesktop::f6WithTheListOpen()

@@ -1,6 +1,6 @@
 // How the programs meet the desktop: the Qt platform chosen, whether a
-// session bus is there, where Caps Lock can be held on. Plain rules, linked
-// with the session and platform layers only.
+// session bus is there, whether the X server is Xwayland, where Caps Lock can
+// be held on. Plain rules, linked with the session and platform layers only.
 
 #include "platform/Keyboard.h"
 
@@ -20,6 +20,8 @@ private slots:
     void sessionBus();
     void capsLockHeldOn_data();
     void capsLockHeldOn();
+    void xServerIsXwayland_data();
+    void xServerIsXwayland();
 };
 
 void TestDesktopRules::qtPlatform_data()
@@ -68,19 +70,49 @@ void TestDesktopRules::sessionBus()
 void TestDesktopRules::capsLockHeldOn_data()
 {
     QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("xwayland");
     QTest::addColumn<bool>("held");
-    QTest::newRow("X11 and Xwayland") << "xcb" << true;
-    QTest::newRow("native Wayland") << "wayland" << false;
-    QTest::newRow("native Wayland through EGL") << "wayland-egl" << false;
-    QTest::newRow("Windows") << "windows" << true;
-    QTest::newRow("no keyboard at all") << "offscreen" << true;
+    QTest::newRow("X11") << "xcb" << false << true;
+    QTest::newRow("Xwayland: the compositor's keys keep their case") << "xcb" << true << false;
+    QTest::newRow("native Wayland") << "wayland" << false << false;
+    QTest::newRow("native Wayland through EGL") << "wayland-egl" << false << false;
+    QTest::newRow("Windows") << "windows" << false << true;
+    QTest::newRow("no keyboard at all") << "offscreen" << false << true;
 }
 
 void TestDesktopRules::capsLockHeldOn()
 {
     QFETCH(QString, platform);
+    QFETCH(bool, xwayland);
     QFETCH(bool, held);
-    QCOMPARE(platform::canHoldCapsLockOn(platform), held);
+    QCOMPARE(platform::canHoldCapsLockOn(platform, xwayland), held);
+}
+
+void TestDesktopRules::xServerIsXwayland_data()
+{
+    QTest::addColumn<QStringList>("extensions");
+    QTest::addColumn<QStringList>("outputs");
+    QTest::addColumn<bool>("waylandDisplay");
+    QTest::addColumn<bool>("xwayland");
+    const QStringList x11{"RANDR", "XKEYBOARD", "XTEST"};
+    QTest::newRow("Xorg with two monitors") << x11 << QStringList{"HDMI-1", "eDP-1"} << false << false;
+    QTest::newRow("Xvfb") << x11 << QStringList{"screen"} << false << false;
+    QTest::newRow("Xwayland 23.1 and later: its extension")
+        << (x11 + QStringList{"XWAYLAND"}) << QStringList{"HEADLESS-1"} << false << true;
+    QTest::newRow("Xwayland 22 (Debian 12): its outputs' names")
+        << x11 << QStringList{"XWAYLAND0"} << false << true;
+    QTest::newRow("a Wayland display beside the X server") << x11 << QStringList{"DP-1"} << true << true;
+    QTest::newRow("an extension merely named alike")
+        << (x11 + QStringList{"XWAYLAND-LIKE"}) << QStringList{"DP-1"} << false << false;
+}
+
+void TestDesktopRules::xServerIsXwayland()
+{
+    QFETCH(QStringList, extensions);
+    QFETCH(QStringList, outputs);
+    QFETCH(bool, waylandDisplay);
+    QFETCH(bool, xwayland);
+    QCOMPARE(platform::isXwayland({extensions, outputs, waylandDisplay}), xwayland);
 }
 
 QTEST_GUILESS_MAIN(TestDesktopRules)

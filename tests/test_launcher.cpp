@@ -4,6 +4,7 @@
 // link (a recording shell, and the real one with Debian's xdg-open and private XDG folders) and the
 // banner.
 
+#include "OpenerDesktop.h"
 #include "Service.h"
 #include "ShellOpen.h"
 #include "UnitPimbaro.h"
@@ -484,56 +485,12 @@ void TestLauncher::failedWebOpenSwitchesTheLinkOff()
     QVERIFY(again->www->isEnabled());
 }
 
-// The desktop's real xdg-open, on a desktop that names no desktop environment
-// and has no web browser to fall back on, with private XDG folders: `browser`
-// (a shell script's body) is registered as the web browser unless empty.
-// Sets the environment for the opener, to be put back by the guard returned.
-struct OpenerDesktop
-{
-    OpenerDesktop(const QString& base, const QString& browser, bool withOpener)
-    {
-        for (const char* name : {"PATH", "DISPLAY", "BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
-                                 "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
-            saved.emplace_back(name, qEnvironmentVariableIsSet(name), qgetenv(name));
-        for (const char* name : {"data/applications", "config", "data-dirs", "config-dirs", "bin"})
-            QDir(base).mkpath(QLatin1String(name));
-        if (!browser.isEmpty()) {
-            const QString program = base + QStringLiteral("/browser");
-            writeFile(program, ("#!/bin/sh\n" + browser + "\n").toUtf8(), 0755);
-            writeFile(base + QStringLiteral("/data/applications/sarkova-test-browser.desktop"),
-                      QStringLiteral("[Desktop Entry]\nType=Application\nName=Tarayıcı\nExec=%1 %u\n"
-                                     "MimeType=x-scheme-handler/http;\n")
-                          .arg(program)
-                          .toUtf8());
-            writeFile(base + QStringLiteral("/config/mimeapps.list"),
-                      "[Default Applications]\nx-scheme-handler/http=sarkova-test-browser.desktop\n");
-        }
-        qunsetenv("XDG_CURRENT_DESKTOP");
-        qunsetenv("DESKTOP_SESSION");
-        // xdg-open looks for a browser only on a display; nothing connects to it.
-        qputenv("DISPLAY", ":99");
-        qputenv("BROWSER", "sarkova-no-web-browser");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(base + QStringLiteral("/data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/config")));
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(base + QStringLiteral("/data-dirs")));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(base + QStringLiteral("/config-dirs")));
-        if (!withOpener) // a system without xdg-utils
-            qputenv("PATH", QFile::encodeName(base + QStringLiteral("/bin")));
-    }
-    ~OpenerDesktop()
-    {
-        for (const auto& [name, set, value] : saved)
-            set ? qputenv(name, value) : qunsetenv(name);
-    }
-    std::vector<std::tuple<const char*, bool, QByteArray>> saved;
-};
-
 // Whether the desktop's xdg-open ends with a failure when the browser does:
 // Debian 13's (xdg-utils 1.2) reports success whatever the browser's exit
 // status, and then no program can tell that the address did not open.
 bool openerReportsBrowserFailure(const QString& base)
 {
-    OpenerDesktop desktop(base + QStringLiteral("/probe"), QStringLiteral("exit 3"), true);
+    sarkova::test::OpenerDesktop desktop(base + QStringLiteral("/probe"), QStringLiteral("exit 3"), true);
     return QProcess::execute(QStringLiteral("xdg-open"), {QStringLiteral("http://www.sarkova.example")}) != 0;
 }
 
@@ -566,7 +523,7 @@ void TestLauncher::openerExitStatusIsTheAnswer()
                   .arg(log, go, browser);
     std::optional<bool> answer;
     {
-        OpenerDesktop desktop(m_base->path(), body, withOpener);
+        sarkova::test::OpenerDesktop desktop(m_base->path(), body, withOpener);
         sarkova::platform::shell().openAndReport(nullptr, QString(), QStringLiteral(" www.sarkova.example "),
                                                  sarkova::platform::Shell::Show::Normal,
                                                  [&](bool o) { answer = o; });
@@ -589,8 +546,8 @@ void TestLauncher::failingOpenerSwitchesTheLinkOff()
     const QString log = m_base->filePath(QStringLiteral("browser.log"));
     auto form = openWindow();
     {
-        OpenerDesktop desktop(m_base->path(),
-                              QStringLiteral("printf '%s\\n' \"$*\" >> '%1'\nexit 3").arg(log), true);
+        sarkova::test::OpenerDesktop desktop(
+            m_base->path(), QStringLiteral("printf '%s\\n' \"$*\" >> '%1'\nexit 3").arg(log), true);
         QTest::mouseClick(form->www, Qt::LeftButton);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!form->www->isEnabled(), 15000);

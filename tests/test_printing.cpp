@@ -1,6 +1,7 @@
 // Printing through the print dialog to a real print system: a private CUPS
 // server with a PDF queue (tests/print/cups-server.sh), read back from the
 // PDF that came out. Also page setup and the progress window on a desktop.
+#include "DesktopWindows.h"
 #include "ReportTestData.h"
 #include "TestSupport.h"
 #include "preview/PreviewWindow.h"
@@ -10,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,6 +22,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QtTest>
@@ -162,6 +166,8 @@ private slots:
     void pageSetupOpensWithTheReportsPaper();
     void escAndCloseBoxCancelPreparation();
     void printDialogShowsLetterAndTheReportsMargins();
+    void windowsNameTheWindowTheyBelongTo_data();
+    void windowsNameTheWindowTheyBelongTo();
     // Last: its last case stops the print server.
     void printFailuresSayWhy_data();
     void printFailuresSayWhy();
@@ -495,6 +501,89 @@ bool runs(const QString& program, const QStringList& args)
 
 // Whatever stops a job gives the error box, naming the printer and the print
 // system's reason; nothing comes out and the preview stays.
+// Each window of the preview names the window it belongs to in
+// WM_TRANSIENT_FOR, as the X server has it: the window manager keeps it over
+// that window, and a tiling one (sway through Xwayland) floats it there. The
+// preview itself belongs to the window it was opened from.
+void TestPrinting::windowsNameTheWindowTheyBelongTo_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::newRow("the preview, over its window") << "preview";
+    QTest::newRow("the progress window") << "progress";
+    QTest::newRow("print dialog (Ctrl+P)") << "print";
+    QTest::newRow("page setup") << "page setup";
+    QTest::newRow("save dialog (Ctrl+S)") << "save";
+    QTest::newRow("open dialog (Ctrl+O)") << "open";
+    QTest::newRow("find text (Ctrl+F)") << "find";
+}
+
+void TestPrinting::windowsNameTheWindowTheyBelongTo()
+{
+    QFETCH(QString, which);
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("Sahip"));
+    owner.resize(700, 500);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    // The preview goes before its window, which would take it along.
+    const auto previewFirst = qScopeGuard([this] { m_preview.reset(); });
+    const auto ownerOnTheServer = [](const QWidget* w) { return test::transientFor(w->winId()); };
+    if (which == QLatin1String("progress")) {
+        ProgressWindow progress(&owner);
+        QVERIFY(progress.update(1));
+        QVERIFY(QTest::qWaitForWindowExposed(&progress));
+        QTRY_COMPARE(ownerOnTheServer(&progress), quint64(owner.winId()));
+        return;
+    }
+    m_preview = std::make_unique<PreviewWindow>(reportWith(10), nullptr, &owner);
+    m_preview->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_preview.get()));
+    QTRY_COMPARE(ownerOnTheServer(m_preview.get()), quint64(owner.winId()));
+    if (which == QLatin1String("preview"))
+        return;
+    m_preview->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_preview.get()));
+
+    // The dialog is read while it is open, from inside its own loop.
+    const auto isTheDialog = [which](QWidget* w) -> bool {
+        if (which == QLatin1String("print"))
+            return qobject_cast<QPrintDialog*>(w);
+        if (which == QLatin1String("page setup"))
+            return qobject_cast<QPageSetupDialog*>(w);
+        if (which == QLatin1String("find"))
+            return qobject_cast<QInputDialog*>(w);
+        return qobject_cast<QFileDialog*>(w);
+    };
+    std::optional<quint64> dialogsOwner;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || !isTheDialog(dialog) || !dialog->windowHandle() ||
+            !dialog->windowHandle()->isExposed())
+            return;
+        poll.stop();
+        const quint64 expected = m_preview->winId();
+        QTest::qWaitFor([&] { return ownerOnTheServer(dialog) == expected; }, 5000);
+        dialogsOwner = ownerOnTheServer(dialog);
+        QCOMPARE(dialog->windowHandle()->transientParent(), m_preview->windowHandle());
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    poll.start();
+    if (which == QLatin1String("print"))
+        QTest::keyClick(m_preview.get(), Qt::Key_P, Qt::ControlModifier);
+    else if (which == QLatin1String("page setup"))
+        m_preview->pageSetupAction()->trigger();
+    else if (which == QLatin1String("save"))
+        QTest::keyClick(m_preview.get(), Qt::Key_S, Qt::ControlModifier);
+    else if (which == QLatin1String("open"))
+        QTest::keyClick(m_preview.get(), Qt::Key_O, Qt::ControlModifier);
+    else
+        QTest::keyClick(m_preview.get(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY2(dialogsOwner.has_value(), "the dialog never showed");
+    QCOMPARE(*dialogsOwner, quint64(m_preview->winId()));
+}
+
 void TestPrinting::printFailuresSayWhy_data()
 {
     QTest::addColumn<QString>("fault");

@@ -6,7 +6,9 @@
 // compositor's virtual keyboard, xdotool through Xwayland. Where windows are
 // is read from the compositor (swaymsg).
 
+#include "DesktopInput.h"
 #include "DesktopSession.h"
+#include "OpenerDesktop.h"
 #include "TestSupport.h"
 #include "UnitAbout.h"
 #include "UnitGenel.h"
@@ -72,6 +74,71 @@ bool scan(const QString& code)
            run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
 }
 
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One key through the compositor's keyboard, as a user presses it.
+bool pressKey(const QString& name)
+{
+    return run(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-k"),
+                                         name, QStringLiteral("-s"), QStringLiteral("200")});
+}
+
+bool swaymsg(const QStringList& command)
+{
+    return run(QStringLiteral("swaymsg"), command);
+}
+
+// A mouse on the headless seat while it lives (tests/wayland/wayland-pointer.cpp);
+// sway's own cursor commands move and click it.
+class Pointer
+{
+public:
+    Pointer()
+    {
+        m_holder.start(QStringLiteral(WAYLAND_POINTER), {});
+        m_holder.setReadChannel(QProcess::StandardOutput);
+    }
+    ~Pointer()
+    {
+        m_holder.closeWriteChannel();
+        if (!m_holder.waitForFinished(10000))
+            m_holder.kill();
+    }
+    // Once the compositor lists it among its inputs.
+    bool ready()
+    {
+        return QTest::qWaitFor(
+                   [this] { return m_holder.canReadLine() || m_holder.state() == QProcess::NotRunning; },
+                   20000) &&
+               m_holder.state() == QProcess::Running &&
+               QTest::qWaitFor(
+                   [] {
+                       QByteArray inputs;
+                       return run(QStringLiteral("swaymsg"),
+                                  {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_inputs")},
+                                  &inputs) &&
+                              inputs.contains("\"type\": \"pointer\"");
+                   },
+                   20000);
+    }
+    bool click(QPoint at)
+    {
+        return swaymsg({QStringLiteral("seat"), QStringLiteral("-"), QStringLiteral("cursor"),
+                        QStringLiteral("set"), QString::number(at.x()), QString::number(at.y())}) &&
+               swaymsg({QStringLiteral("seat"), QStringLiteral("-"), QStringLiteral("cursor"),
+                        QStringLiteral("press"), QStringLiteral("button1")}) &&
+               swaymsg({QStringLiteral("seat"), QStringLiteral("-"), QStringLiteral("cursor"),
+                        QStringLiteral("release"), QStringLiteral("button1")});
+    }
+
+private:
+    QProcess m_holder;
+};
+
 // The compositor's windows: each with its title, its place on the output,
 // whether it floats and whether it is a native or an Xwayland client.
 struct SwayWindow
@@ -80,6 +147,7 @@ struct SwayWindow
     QString shell;
     QRect rect;
     bool floating = false;
+    QPoint content; // where the client's own surface begins, inside its border and title
 };
 
 void collect(const QJsonObject& node, bool floating, QList<SwayWindow>& out)
@@ -88,10 +156,13 @@ void collect(const QJsonObject& node, bool floating, QList<SwayWindow>& out)
     if ((type == QLatin1String("con") || type == QLatin1String("floating_con")) &&
         node.contains(QLatin1String("shell"))) {
         const QJsonObject r = node[QLatin1String("rect")].toObject();
-        out.push_back({node[QLatin1String("name")].toString(), node[QLatin1String("shell")].toString(),
-                       QRect(r[QLatin1String("x")].toInt(), r[QLatin1String("y")].toInt(),
-                             r[QLatin1String("width")].toInt(), r[QLatin1String("height")].toInt()),
-                       floating || type == QLatin1String("floating_con")});
+        const QJsonObject inner = node[QLatin1String("window_rect")].toObject();
+        const QPoint at(r[QLatin1String("x")].toInt(), r[QLatin1String("y")].toInt());
+        out.push_back(
+            {node[QLatin1String("name")].toString(), node[QLatin1String("shell")].toString(),
+             QRect(at, QSize(r[QLatin1String("width")].toInt(), r[QLatin1String("height")].toInt())),
+             floating || type == QLatin1String("floating_con"),
+             at + QPoint(inner[QLatin1String("x")].toInt(), inner[QLatin1String("y")].toInt())});
     }
     for (const QJsonValue v : node[QLatin1String("nodes")].toArray())
         collect(v.toObject(), floating, out);
@@ -174,6 +245,7 @@ private slots:
     void dialogsOverTheirWindow();
     void programsStartedAsUsersStartThem_data();
     void programsStartedAsUsersStartThem();
+    void aboutWindowByMouseAndKeys();
 
 private:
     TFrmMenu& w() { return *m_window; }
@@ -227,21 +299,21 @@ void TestWayland::scanListsTheGroup()
     QCOMPARE(w().Edit1->text(), QStringLiteral("8699514010026"));
     QTRY_COMPARE(w().QLOAD->isOpen() ? w().QLOAD->recordCount() : 0, 4);
     QCOMPARE(w().DBLCSTOK->text(), QStringLiteral("ATOLİPRA 20 MG 30 FİLM TABLET"));
-    if (native()) {
-        // Caps Lock cannot be held here: the status line says so.
-        QVERIFY(w().LCapsLockNote->isVisible());
-        QVERIFY(w().LCapsLockNote->text().startsWith(
-            QStringLiteral("Bu masaüstünde Caps Lock açık tutulamıyor")));
-    } else {
-        // Through Xwayland it is held on, and nothing needs saying.
-        QTRY_VERIFY(xCapsLock());
-        QVERIFY(w().LCapsLockNote->isHidden());
-    }
+    // Caps Lock cannot be held here, natively or through Xwayland (where the
+    // compositor's keys keep their case, tests/test_xwayland_keys.cpp): the
+    // status line says so, in the same words.
+    QVERIFY(w().LCapsLockNote->isVisible());
+    QCOMPARE(w().LCapsLockNote->text(),
+             QStringLiteral("Bu masaüstünde Caps Lock açık tutulamıyor: büyük/küçük harfi barkod "
+                            "okuyucunun kendi Caps Lock ayarı belirler."));
+    // Through Xwayland the program leaves Xwayland's Caps Lock as it was.
+    if (!native())
+        QVERIFY(!xCapsLock());
 }
 
 // The warning, the about window and the preview belong to the main window, so
-// the compositor shows them over it; the preview is a usable size even where
-// the compositor does not maximise it.
+// the compositor floats them over it, natively and through Xwayland; the
+// preview is a usable size even where the compositor does not maximise it.
 void TestWayland::dialogsOverTheirWindow_data()
 {
     QTest::addColumn<QString>("which");
@@ -273,13 +345,16 @@ void TestWayland::dialogsOverTheirWindow()
     whileShown(find, [&](QWidget* dialog) {
         checked = true;
         QCOMPARE(dialog->windowHandle()->transientParent(), w().windowHandle());
-        // sway may tile an X11 window that has a parent but is no dialog; on
-        // Wayland it floats every window with a parent.
-        if (which == QLatin1String("preview") && !native())
-            return;
+        // Floating over the main window, which keeps the whole output (a
+        // tiled one would take half of it, under the main window's minimum).
         std::optional<SwayWindow> main, box;
         QTRY_VERIFY((main = swayWindow(w().windowTitle())) && (box = swayWindow(dialog->windowTitle())));
-        QVERIFY(box->floating);
+        QVERIFY2(box->floating, qPrintable(QStringLiteral("%1 is tiled").arg(which)));
+        QVERIFY(!main->floating);
+        QVERIFY2(main->rect.width() >= w().minimumWidth(),
+                 qPrintable(QStringLiteral("the main window is %1 px wide, its minimum %2")
+                                .arg(main->rect.width())
+                                .arg(w().minimumWidth())));
         QVERIFY2(main->rect.contains(box->rect.center()),
                  qPrintable(QStringLiteral("%1 at %2,%3 %4×%5, the main window at %6,%7 %8×%9")
                                 .arg(which)
@@ -296,6 +371,54 @@ void TestWayland::dialogsOverTheirWindow()
     });
     open();
     QTRY_VERIFY(checked);
+}
+
+// The about window as a user meets it, with the compositor's mouse and
+// keyboard: its links hand the web and mail addresses to the desktop's real
+// xdg-open (private XDG folders, a recording program registered for both), Esc
+// leaves it open, Enter closes it.
+void TestWayland::aboutWindowByMouseAndKeys()
+{
+    Pointer pointer;
+    QVERIFY2(pointer.ready(), "the compositor shows no pointer: wayland-pointer did not come up");
+    QTemporaryDir base;
+    const QString log = base.filePath(QStringLiteral("opened.log"));
+    bool visited = false;
+    whileShown([] { return shown<TAboutBox>(); },
+               [&](QWidget* window) {
+                   auto* box = static_cast<TAboutBox*>(window);
+                   std::optional<SwayWindow> placed;
+                   QTRY_VERIFY((placed = swayWindow(box->windowTitle())).has_value());
+                   const QMargins frame =
+                       box->windowHandle()->frameMargins(); // drawn by the client, if it draws any
+                   const auto onScreen = [&](QWidget* part) {
+                       return placed->content + QPoint(frame.left(), frame.top()) +
+                              part->mapTo(box, part->rect().center());
+                   };
+                   {
+                       const sarkova::test::OpenerDesktop desktop(
+                           base.path(), QStringLiteral("printf '%s\\n' \"$*\" >> '%1'").arg(log), true, true);
+                       QVERIFY(pointer.click(onScreen(box->Label7)));
+                       QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 15000);
+                       QVERIFY(pointer.click(onScreen(box->Label5)));
+                       QTRY_COMPARE_WITH_TIMEOUT(readAll(log).count('\n'), 2, 15000);
+                   }
+                   QCOMPARE(readAll(log),
+                            QByteArray("http://www.sarkova.example\nmailto:destek@sarkova.example\n"));
+                   QVERIFY(box->isVisible());
+
+                   test::KeyCounter escapes(Qt::Key_Escape);
+                   QVERIFY(pressKey(QStringLiteral("Escape")));
+                   QTRY_COMPARE(escapes.releases, 1);
+                   QVERIFY(box->isVisible());
+                   QVERIFY(pressKey(QStringLiteral("Return")));
+                   QTRY_VERIFY(!box->isVisible());
+                   QCOMPARE(box->result(), int(QDialog::Accepted));
+                   visited = true;
+               });
+    w().RxSpeedButton1->click();
+    QVERIFY(visited);
+    QVERIFY(AboutBox == nullptr);
 }
 
 // The programs themselves, started as a user starts them on this desktop:

@@ -1,5 +1,12 @@
 // Built without X11: Caps Lock is left as it is and counts as on.
+#include <QStringList>
+
 namespace tervalin::platform {
+
+QStringList nativeXExtensions()
+{
+    return {};
+}
 
 bool nativeCapsLockOn()
 {

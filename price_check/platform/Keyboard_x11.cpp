@@ -1,6 +1,7 @@
 // Caps Lock on X11 through XKB. X11's headers clash with Qt's, so they stay in
 // this one file, included after Qt's.
 #include <QGuiApplication>
+#include <QStringList>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -36,6 +37,21 @@ bool nativeCapsLockOn()
     const KeyCode code = XKeysymToKeycode(dpy, XK_Caps_Lock);
     const bool held = code != 0 && (keys[code / 8] & (1 << (code % 8)));
     return locked && !held;
+}
+
+QStringList nativeXExtensions()
+{
+    QStringList names;
+    Display* dpy = display();
+    if (!dpy)
+        return names;
+    int count = 0;
+    if (char** list = XListExtensions(dpy, &count)) {
+        for (int i = 0; i < count; ++i)
+            names << QString::fromLatin1(list[i]);
+        XFreeExtensionList(list);
+    }
+    return names;
 }
 
 void nativeSwitchCapsLockOn()

@@ -356,7 +356,11 @@ PreviewWindow::PreviewWindow(PreparedReport report, std::function<PreparedReport
     : QDialog(parent), m_report(std::move(report)), m_reprepare(std::move(reprepare))
 {
     setWindowTitle(QStringLiteral("Önİzleme"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+    // A dialog of its window, with a maximise and a minimise button: Qt names
+    // the window it belongs to (WM_TRANSIENT_FOR, a Wayland parent) for
+    // dialogs only, and a tiling desktop (sway) floats it over its window
+    // instead of tiling it beside, at half the main window's width.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
     auto* layout = new QVBoxLayout(this);

@@ -39,6 +39,9 @@ for _ in $(seq 6000); do
 done
 [[ -s $work/display ]] || { cat "$work/xvfb.log" >&2; echo "desktop-session: Xvfb gave no display within 60 s" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
+# An X11 desktop: a Wayland display of the desktop the tests were started
+# from would make the programs take this X server for Xwayland.
+unset WAYLAND_DISPLAY
 
 openbox --sm-disable >"$work/wm.log" 2>&1 &
 wm_pid=$!
