@@ -204,6 +204,7 @@ private slots:
     void aFailedProductListGivesOneBoxAndIsReadAtTheNextScan();
     void theProgramEndsWellWhileTheProductListLoads_data();
     void theProgramEndsWellWhileTheProductListLoads();
+    void aServerRestartBetweenScansGivesNoBox_data();
     void aServerRestartBetweenScansGivesNoBox();
     void aServerRestartWhileTheProductListLoadsGivesNoBox();
     void aRefusedProductListIsSaidOnceInTurkish();
@@ -863,8 +864,18 @@ void TestFaults::restartServer()
     QVERIFY(test::runServerScript({QStringLiteral("start"), m_root.path()}));
 }
 
+void TestFaults::aServerRestartBetweenScansGivesNoBox_data()
+{
+    QTest::addColumn<int>("delayMs"); // each way
+    QTest::newRow("the server beside the workstation") << 0;
+    QTest::newRow("50 ms round trip") << 25;
+}
+
 void TestFaults::aServerRestartBetweenScansGivesNoBox()
 {
+    QFETCH(int, delayMs);
+    m_relay->setDelay(std::chrono::milliseconds(delayMs));
+    const auto direct = qScopeGuard([this] { m_relay->setDelay(0ms); });
     CHECK(openWindow());
     TFrmMenu& w = *m_window;
     QVERIFY(scanAndWait(
@@ -872,9 +883,13 @@ void TestFaults::aServerRestartBetweenScansGivesNoBox()
     CHECK(restartServer());
     // The scan finds its link gone and runs once more on a new attach.
     CHECK(pressF6());
+    WaitProbe probe(w);
+    const qint64 scanned = m_clock.elapsed();
     QVERIFY(scanAndWait(
         kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct || !m_boxes.empty(); },
         30000));
+    qInfo("the scan after the restart was answered in %lld ms, the waiting panel %s",
+          m_clock.elapsed() - scanned, probe.panelShownAt > 0 ? "shown" : "not shown");
     QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
     CHECK(expectProduct(kSecondProduct));
     QCOMPARE(w.Edit1->text(), kSecondBox);
