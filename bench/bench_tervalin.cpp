@@ -323,7 +323,8 @@ void BM_Scan(benchmark::State& state)
     ScanWays ways(int(state.range(0)));
     Paired<3> p;
     for (auto _ : state)
-        p.iteration(state, [&] { ways.program(); }, [&] { ways.dataLayer(); }, [&] { ways.library(); });
+        p.iteration(
+            state, [&] { ways.program(); }, [&] { ways.dataLayer(); }, [&] { ways.library(); });
     if (!ways.agree())
         state.SkipWithError("the three ways found different equivalents");
     state.counters["rows"] = ways.rows();
@@ -356,7 +357,8 @@ int countInstructions(const std::vector<int>& groups)
             {"library", [&] { ways.library(); }}};
         for (const auto& [name, run] : each) {
             run(); // once more with the instrumented code
-            const std::string label = "scan/" + std::to_string(group) + " " + name + " x" + std::to_string(scans);
+            const std::string label =
+                "scan/" + std::to_string(group) + " " + name + " x" + std::to_string(scans);
             for (int block = 0; block < 5; ++block) {
                 CALLGRIND_ZERO_STATS;
                 for (int i = 0; i < scans; ++i)
