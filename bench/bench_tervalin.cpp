@@ -9,6 +9,7 @@
 // where separate runs would not. Counters are in microseconds.
 //
 //   bench_tervalin DATABASE [google-benchmark flags]
+//   valgrind --tool=callgrind --instr-atstart=no bench_tervalin DATABASE --instructions=10,500
 
 #include "Application.h"
 #include "UnitGenel.h"
@@ -24,6 +25,10 @@
 
 #include <benchmark/benchmark.h>
 #include <firebird/Interface.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define TERVALIN_CALLGRIND 1
+#endif
 
 #include <QFile>
 #include <QImage>
@@ -260,56 +265,119 @@ private:
 // drop-down's update loads the equivalents into the grid and syncs the
 // field), the program's data layer alone without a window, and the client
 // library alone. program - data layer is the window's own work.
+class ScanWays
+{
+public:
+    explicit ScanWays(int group)
+        : m_w(window()), m_barcode(QString::fromStdString(barcodeForGroup(group))),
+          m_qgen(m_c, QStringLiteral("QGEN")), m_qload(m_c, QStringLiteral("QLOAD")),
+          m_lookup(m_raw.prepare("SELECT SKOD FROM STOK WHERE (BARKOD1 = ?) OR (BARKOD2 = ?) ORDER BY SKOD")),
+          m_equivalents(m_raw.prepare("SELECT * FROM STOK_KAMU_GRUP_FIYAT(?) ORDER BY FARKFIYAT, PRKFIYAT")),
+          m_message(m_raw.barcodeMessage(m_lookup, barcodeForGroup(group)))
+    {
+        m_c.setSettings(benchSettings());
+        m_qload.setSql(statements::equivalents());
+        for (int i = 0; i < 5; ++i) { // caches warm, statements prepared
+            program();
+            dataLayer();
+            library();
+        }
+    }
+    void program()
+    {
+        const int code = FindProductByBarcode(*m_w.QGEN, m_barcode);
+        m_w.DBLCSTOK->setValue(code);
+        benchmark::DoNotOptimize(m_w.DAOGrid1->model()->rowCount());
+    }
+    void dataLayer()
+    {
+        const int code = FindProductByBarcode(m_qgen, m_barcode);
+        m_qload.close();
+        m_qload.setFirstParam(qint32(code));
+        m_qload.open();
+    }
+    void library()
+    {
+        const int code = m_raw.run(m_lookup, m_message.data()).second;
+        const auto in = m_raw.codeMessage(m_equivalents, code);
+        m_rows = m_raw.run(m_equivalents, in.data()).first;
+    }
+    int rows() const { return m_rows; }
+    // The three ways found the same equivalents.
+    bool agree() const { return m_w.QLOAD->recordCount() == m_rows && m_qload.recordCount() == m_rows; }
+
+private:
+    TFrmMenu& m_w;
+    const QString m_barcode;
+    db::Connection m_c;
+    db::Query m_qgen, m_qload;
+    Raw m_raw;
+    IStatement* m_lookup;
+    IStatement* m_equivalents;
+    std::vector<unsigned char> m_message;
+    int m_rows = 0;
+};
+
 void BM_Scan(benchmark::State& state)
 {
-    TFrmMenu& w = window();
-    const QString barcode = QString::fromStdString(barcodeForGroup(int(state.range(0))));
-
-    db::Connection c;
-    c.setSettings(benchSettings());
-    db::Query qgen(c, QStringLiteral("QGEN")), qload(c, QStringLiteral("QLOAD"));
-    qload.setSql(statements::equivalents());
-
-    Raw raw;
-    IStatement* lookup =
-        raw.prepare("SELECT SKOD FROM STOK WHERE (BARKOD1 = ?) OR (BARKOD2 = ?) ORDER BY SKOD");
-    IStatement* equivalents =
-        raw.prepare("SELECT * FROM STOK_KAMU_GRUP_FIYAT(?) ORDER BY FARKFIYAT, PRKFIYAT");
-    const auto message = raw.barcodeMessage(lookup, barcodeForGroup(int(state.range(0))));
-
-    int rows = 0;
-    auto program = [&] {
-        const int code = FindProductByBarcode(*w.QGEN, barcode);
-        w.DBLCSTOK->setValue(code);
-        benchmark::DoNotOptimize(w.DAOGrid1->model()->rowCount());
-    };
-    auto dataLayer = [&] {
-        const int code = FindProductByBarcode(qgen, barcode);
-        qload.close();
-        qload.setFirstParam(qint32(code));
-        qload.open();
-    };
-    auto library = [&] {
-        const int code = raw.run(lookup, message.data()).second;
-        const auto in = raw.codeMessage(equivalents, code);
-        rows = raw.run(equivalents, in.data()).first;
-    };
-    for (int i = 0; i < 5; ++i) { // caches warm, statements prepared
-        program();
-        dataLayer();
-        library();
-    }
+    ScanWays ways(int(state.range(0)));
     Paired<3> p;
     for (auto _ : state)
-        p.iteration(state, program, dataLayer, library);
-    if (w.QLOAD->recordCount() != rows || qload.recordCount() != rows)
+        p.iteration(
+            state, [&] { ways.program(); }, [&] { ways.dataLayer(); }, [&] { ways.library(); });
+    if (!ways.agree())
         state.SkipWithError("the three ways found different equivalents");
-    state.counters["rows"] = rows;
+    state.counters["rows"] = ways.rows();
     state.counters["program_us"] = p.median(0);
     state.counters["data_layer_us"] = p.median(1);
     state.counters["library_us"] = p.median(2);
     state.counters["window_us"] = p.medianDifference(0, 1);
     state.counters["ratio"] = p.median(0) / p.median(2);
+}
+
+// The instructions a scan takes, each way alone, for scripts/bench.sh: run
+// under callgrind (--instr-atstart=no), the window loaded and every way warm
+// before anything is counted. Each way runs in 5 blocks of scans, each block
+// between a zeroing and a dump of the counts named "scan/GROUP WAY xSCANS";
+// the median block is the figure, so that a rare piece of the engine's own
+// housekeeping falling into one block does not move it. Instructions do not
+// change with the machine's load, so they show a slower program where times
+// cannot.
+int countInstructions(const std::vector<int>& groups)
+{
+#ifdef TERVALIN_CALLGRIND
+    window();
+    CALLGRIND_START_INSTRUMENTATION;
+    for (int group : groups) {
+        ScanWays ways(group);
+        const int scans = group < 100 ? 10 : 2;
+        const std::pair<const char*, std::function<void()>> each[] = {
+            {"program", [&] { ways.program(); }},
+            {"data_layer", [&] { ways.dataLayer(); }},
+            {"library", [&] { ways.library(); }}};
+        for (const auto& [name, run] : each) {
+            run(); // once more with the instrumented code
+            const std::string label =
+                "scan/" + std::to_string(group) + " " + name + " x" + std::to_string(scans);
+            for (int block = 0; block < 5; ++block) {
+                CALLGRIND_ZERO_STATS;
+                for (int i = 0; i < scans; ++i)
+                    run();
+                CALLGRIND_DUMP_STATS_AT(label.c_str());
+            }
+        }
+        if (!ways.agree()) {
+            std::fprintf(stderr, "bench_tervalin: the three ways found different equivalents\n");
+            return 1;
+        }
+    }
+    CALLGRIND_STOP_INSTRUMENTATION;
+    return 0;
+#else
+    (void)groups;
+    std::fprintf(stderr, "bench_tervalin: built without valgrind/callgrind.h, no instruction counts\n");
+    return 2;
+#endif
 }
 
 // Reading the whole product list again: the program's list with its drop-down
@@ -478,6 +546,19 @@ int main(int argc, char** argv)
     db::prepareClientLibrary();
     // Figures are written with a decimal point whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
+
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--instructions=", 0) == 0) {
+            std::vector<int> groups;
+            for (const QString& g : QString::fromStdString(arg.substr(15)).split(u','))
+                groups.push_back(g.toInt());
+            const int status = countInstructions(groups);
+            g_window.reset();
+            FrmMenu = nullptr;
+            return status;
+        }
+    }
 
     // Fewer of the slow iterations as the table grows: every pair still gets
     // several, and the bench command's repetitions give the spread.

@@ -5,7 +5,12 @@ target is missed (the page and the charts are written anyway), with 2 when
 the page has no markers.
 
   speed_table.py --doc docs/speed.md --chart PNG --load LOAD.txt --repetitions N --runs K
+                 [--instructions SIZE:COUNTS.json ... --instructions-reference bench/scan_instructions.json]
                  SIZE:RESULTS.json:SECONDS_TO_MAKE ...
+
+COUNTS.json are the instructions a scan takes (bench/scan_instructions.py
+measure); they go beside the times, and the program's scan is checked against
+the stored counts (at most 5 % more).
 
 One SIZE:RESULTS argument a run: a size given K times has K runs. A run's
 figure is the median of its repetitions; the summary gives the median of the
@@ -21,8 +26,13 @@ ap.add_argument('--startup', help='results of bench_startup (JSON)')
 ap.add_argument('--startup-chart', help='where to draw the start-up chart')
 ap.add_argument('--repetitions', type=int, required=True)
 ap.add_argument('--runs', type=int, default=1)
+ap.add_argument('--instructions', action='append', default=[],
+                help='SIZE:COUNTS.json of bench/scan_instructions.py measure, one a size')
+ap.add_argument('--instructions-reference', help='the stored counts the program\'s scan is checked against')
 ap.add_argument('runs', nargs='+')
 args = ap.parse_args()
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import scan_instructions
 # The page must have its markers before anything is measured into it.
 src = open(args.doc, encoding='utf-8').read()
 if not re.search(r"<!-- bench:begin -->\n.*?<!-- bench:end -->", src, flags=re.S):
@@ -74,7 +84,20 @@ def n(size):
 checks = []  # (what, ok)
 
 
-def paired_row(what, name, target, limit):
+# size -> {'system': ..., 'scan': {group: {way: instructions of one scan}}}
+instructions = {int(k): v for k, v in scan_instructions.load(args.instructions).items()}
+
+
+def counted(size, group):
+    """The instructions of one scan each way, or None."""
+    return instructions.get(size, {}).get('scan', {}).get(str(group))
+
+
+def kilo(v):
+    return f"{v / 1000:,.0f} k".replace(',', ' ') if v < 1e7 else f"{v / 1e6:.1f} M"
+
+
+def paired_row(what, name, target, limit, group=None):
     cells = []
     for s in sizes:
         p, _ = counter(s, name, 'program_us')
@@ -83,7 +106,11 @@ def paired_row(what, name, target, limit):
         if r is None:
             cells.append('')
             continue
-        cells.append(f"{ms(p)} / {ms(b)} = **{r:.2f}** ±{spread * 100:.0f} %")
+        cell = f"{ms(p)} / {ms(b)} = **{r:.2f}** ±{spread * 100:.0f} %"
+        c = counted(s, group) if group else None
+        if c:
+            cell += f"<br>{kilo(c['program'])} / {kilo(c['library'])} instructions = {c['program'] / c['library']:.2f}"
+        cells.append(cell)
         spreads.append((f"{what} at {n(s)} products", spread))
         if limit is not None:
             checks.append((f"{what} at {n(s)} products: {r:.2f} ≤ {limit}", r <= limit))
@@ -91,8 +118,8 @@ def paired_row(what, name, target, limit):
 
 
 rows = [
-    paired_row("scan path, group of 10", "scan/10", "≤ 1.10", 1.10),
-    paired_row("scan path, group of 500", "scan/500", "≤ 1.10", 1.10),
+    paired_row("scan path, group of 10", "scan/10", "≤ 1.10", 1.10, 10),
+    paired_row("scan path, group of 500", "scan/500", "≤ 1.10", 1.10, 500),
 ]
 # The window's own work per scan (program minus data layer) must not grow
 # with the product table: across sizes it stays within 25 %, or 25 µs, or 3 %
@@ -104,6 +131,10 @@ for group in (10, 500):
     scans = [counter(s, f"scan/{group}", 'program_us')[0] for s in sizes]
     known = [v for v in values if v is not None]
     cells = [ms(v) if v is not None else '' for v in values]
+    for i, size in enumerate(sizes):
+        c = counted(size, group)
+        if c:
+            cells[i] += f"<br>{kilo(c['program'] - c['data_layer'])} instructions"
     rows.append(f"| window's own work per scan, group of {group} | " + ' | '.join(cells) + " | flat |")
     if len(known) > 1:
         lo, hi = min(known), max(known)
@@ -131,6 +162,12 @@ for s in sizes:
 rows.append("| product list memory | " + ' | '.join(cells) + " | ≤ 2 |")
 rows.append("| database made by the bench command in | " +
             ' | '.join(f"{runs[s]['made']:.1f} s" for s in sizes) + " | |")
+
+# The gate on instructions: the program's scan at most 5 % over the stored count.
+gate = []
+if instructions and args.instructions_reference:
+    gate = scan_instructions.check(args.instructions_reference, {str(k): v for k, v in instructions.items()})
+    checks.extend(gate)
 
 extras = []
 if 100000 in runs:
@@ -209,6 +246,12 @@ text = [
     *rows,
     "",
 ]
+if instructions:
+    system = next(iter(instructions.values()))['system']
+    text += ["Instructions (under the times): callgrind's count of one scan on the window's thread "
+             "(`bench/scan_instructions.py`), each way counted alone, the median of five blocks of scans; the "
+             "window's own work is the program's count less its data layer's. The same build on the same data "
+             f"counts the same within 0.1 %, however busy the machine. Counted on {system}.", ""]
 if extras:
     text += ["At 100 000 products:", "", "| what | time | target |", "|---|---|---|", *extras, ""]
 text += [f"![time per scan and start-up against the product count]({chart})", "",

@@ -938,9 +938,17 @@ void TFrmMenu::replayTypedAhead()
 
 void TFrmMenu::LoadEquivalents(int code)
 {
+    // The grid is reset once, for the new rows, where nothing runs between
+    // the close and the open: the rows came with the lookup, or an embedded
+    // file's open runs here. A server's open keeps the window's events going
+    // while it waits, and the grid shows no rows meanwhile.
+    const bool withLookup = code != 0 && code == m_scannedCode && QGEN->isOpen();
+    std::optional<QueryTableModel::Replacing> once;
+    if (m_gridModel && (withLookup || !IBDB.remote()))
+        once.emplace(*m_gridModel);
     QLOAD->close();
     QLOAD->setFirstParam(qint32(code));
-    if (code != 0 && code == m_scannedCode && QGEN->isOpen()) {
+    if (withLookup) {
         // Read with the barcode lookup, a moment ago.
         m_scannedCode = 0;
         QLOAD->openFrom(*QGEN, 1);

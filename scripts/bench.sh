@@ -8,6 +8,13 @@
 # when a target is missed. The benchmarks run BENCH_RUNS times (3 unless
 # told otherwise), BENCH_REPETITIONS (5) repetitions a run.
 #   BENCH_SIZES="10000 30000" BENCH_RUNS=1 BENCH_REPETITIONS=3 bash scripts/bench.sh
+# The instructions of a scan are counted with callgrind at each size and
+# shown beside the times; the command fails when the program's scan takes more
+# than 5 % more than the count stored in bench/scan_instructions.json.
+# BENCH_ACCEPT_INSTRUCTIONS=1 stores the counts measured instead (a change
+# meant to cost more, or one that saved some); BENCH_INSTRUCTIONS_ONLY=1 counts
+# and checks them alone, without the timed runs and without touching
+# docs/speed.md.
 # Works under any locale: the Firebird tools and server get a neutral
 # character type from the scripts that start them, the programs set their own.
 set -euo pipefail
@@ -43,6 +50,30 @@ for n in $sizes; do
   made+=("$(( made_ms / 1000 )).$(printf '%03d' $(( made_ms % 1000 )))")
 done
 trap 'for n in $sizes; do rm -f "$work/products-$n.fdb"; done' EXIT
+
+# Debian's own Python, which has python3-matplotlib, even when another comes first in PATH.
+python=/usr/bin/python3
+[[ -x $python ]] || python=python3
+# The instructions of a scan, each way alone, at each size: the same build on
+# the same data counts the same however busy the machine is.
+reference=$root/bench/scan_instructions.json
+counts=()
+for n in $sizes; do
+  echo "instructions of a scan, $n products (callgrind)"
+  "$python" "$root/bench/scan_instructions.py" measure "$build/bench/bench_tervalin" "$work/products-$n.fdb" \
+    "$work/instructions-$n.json"
+  counts+=("$n:$work/instructions-$n.json")
+done
+if [[ ${BENCH_ACCEPT_INSTRUCTIONS:-0} != 0 ]]; then
+  "$python" "$root/bench/scan_instructions.py" check --accept "$reference" "${counts[@]}"
+fi
+if [[ ${BENCH_INSTRUCTIONS_ONLY:-0} != 0 ]]; then
+  echo "Instructions of the program's scan against $reference:"
+  exec "$python" "$root/bench/scan_instructions.py" check "$reference" "${counts[@]}"
+fi
+instructions=()
+for c in "${counts[@]}"; do instructions+=(--instructions "$c"); done
+
 for (( run = 1; run <= bench_runs; run++ )); do
   i=0
   for n in $sizes; do
@@ -80,11 +111,9 @@ if [[ ${BENCH_LOAD:-1} != 0 ]]; then
   load=(--load "$work/load.txt")
 fi
 status=0
-# Debian's own Python, which has python3-matplotlib, even when another comes first in PATH.
-python=/usr/bin/python3
-[[ -x $python ]] || python=python3
 "$python" "$root/bench/speed_table.py" --doc "$root/docs/speed.md" --chart "$root/bench/scaling.png" \
   --startup-chart "$root/bench/startup.png" --repetitions "$repetitions" --runs "$bench_runs" \
+  "${instructions[@]}" --instructions-reference "$reference" \
   "${startup[@]}" "${load[@]}" "${runs[@]}" || status=$?
 echo "docs/speed.md, bench/scaling.png and bench/startup.png updated"
 exit $status

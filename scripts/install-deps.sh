@@ -23,7 +23,9 @@ test=(desktop-file-utils appstream locales openbox x11-utils xvfb xauth x11-xser
       gnome-keyring libsecret-tools "firebird$firebird-server" "${other_servers[@]}" procps pulseaudio pulseaudio-utils cups-daemon cups-client
       cups-filters qt6-translations-l10n at-spi2-core xdg-utils iproute2 util-linux
       sway xwayland wtype mutter qt6-wayland clang-format pkexec python3)
-bench=(libbenchmark-dev "firebird$firebird-server" python3 python3-matplotlib)
+# valgrind: callgrind counts the instructions of a scan (and its header the
+# counting mode of the bench is built with).
+bench=(libbenchmark-dev "firebird$firebird-server" python3 python3-matplotlib valgrind)
 # The Debian package, the disc image, the install check in a clean system.
 package=(debhelper dpkg-dev lintian desktop-file-utils appstream)
 disc=(xorriso patchelf qt6-base-dev-tools dpkg-dev)

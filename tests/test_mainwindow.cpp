@@ -5,6 +5,7 @@
 #include "UnitGenel.h"
 #include "UnitMenu.h"
 #include "core/DatabaseFailures.h"
+#include "core/Errors.h"
 #include "db/ListLoader.h"
 #include "db/Query.h"
 #include "widgets/DataGrid.h"
@@ -12,6 +13,7 @@
 #include "widgets/ShadowLabel.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
 #include <QToolButton>
@@ -42,6 +44,7 @@ private slots:
     void productListComesBackAfterFailedStart();
     void localFileListReadFromCreation();
     void gridColoursAndFormats();
+    void gridFollowsEveryLoad();
 
     void scanChoosesProductAndSyncs_data();
     void scanChoosesProductAndSyncs();
@@ -272,6 +275,37 @@ void TestMainWindow::gridColoursAndFormats()
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("1.234,50"));
     QCOMPARE(model->data(model->index(0, 2)).toString(), QStringLiteral("2.01.2026"));
+}
+
+// Each group replaces the last in the grid whole: its rows, the row headers,
+// the first row current and selected and marked; a group that cannot be
+// read leaves no row of the last one behind.
+void TestMainWindow::gridFollowsEveryLoad()
+{
+    DataGrid* grid = m_window->DAOGrid1;
+    QAbstractItemModel* model = grid->model();
+    scan(QStringLiteral("8699000000073"));
+    QCOMPARE(model->rowCount(), 5);
+    grid->setCurrentIndex(model->index(3, 2)); // the user went down the list
+    QCOMPARE(m_window->QLOAD->recNo(), 4);
+
+    scan(QStringLiteral("8699514010019"));
+    QCOMPARE(model->rowCount(), 4);
+    QCOMPARE(grid->verticalHeader()->count(), 4);
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QVERIFY(grid->selectionModel()->isRowSelected(0));
+    QCOMPARE(grid->selectionModel()->selectedRows().size(), 1);
+    QVERIFY(model->headerData(0, Qt::Vertical, Qt::UserRole).toBool());
+    QVERIFY(!model->headerData(3, Qt::Vertical, Qt::UserRole).toBool());
+
+    m_window->IBDB.close();
+    QVERIFY(QFile::rename(m_db->path(), m_db->path() + QStringLiteral(".away")));
+    QVERIFY_THROWS_EXCEPTION(DbError, m_window->DBLCSTOK->setValue(5));
+    QVERIFY(QFile::rename(m_db->path() + QStringLiteral(".away"), m_db->path()));
+    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(grid->verticalHeader()->count(), 0);
+    QVERIFY(!grid->currentIndex().isValid());
+    QVERIFY(!grid->selectionModel()->hasSelection());
 }
 
 void TestMainWindow::scanChoosesProductAndSyncs_data()

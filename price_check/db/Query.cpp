@@ -667,8 +667,11 @@ void Query::setCurrentRow(int row)
 
 int Query::fieldIndex(const QString& name) const
 {
+    // Names of another length never match (case folding keeps a name's
+    // length): most columns are passed over without comparing their letters.
     for (size_t i = 0; i < m_columns.size(); ++i)
-        if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (m_columns[i].name.size() == name.size() &&
+            m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 
 namespace tervalin {
@@ -20,6 +21,8 @@ QueryTableModel::QueryTableModel(db::Query& query, std::vector<GridColumn> colum
     connect(&m_query, &db::Query::closed, this, &QueryTableModel::reset);
     connect(&m_query, &db::Query::currentRowChanged, this, [this](int row) {
         const int old = m_indicatorRow;
+        if (m_replacing || row == old)
+            return; // the reset of an open marked it already
         m_indicatorRow = row;
         if (old >= 0 && old < rowCount())
             emit headerDataChanged(Qt::Vertical, old, old);
@@ -31,12 +34,55 @@ QueryTableModel::QueryTableModel(db::Query& query, std::vector<GridColumn> colum
 
 void QueryTableModel::reset()
 {
+    if (m_replacing) {
+        if (!m_resetBegun)
+            beginResetModel();
+        m_resetBegun = true;
+        mapFields();
+        return;
+    }
     beginResetModel();
-    m_fieldIndex.clear();
-    for (const GridColumn& c : m_columns)
-        m_fieldIndex.push_back(m_query.isOpen() ? m_query.fieldIndex(c.field) : -1);
+    mapFields();
     m_indicatorRow = m_query.currentRow();
     endResetModel();
+}
+
+QueryTableModel::Replacing::Replacing(QueryTableModel& model) : m_model(model)
+{
+    m_model.m_replacing = true;
+}
+
+QueryTableModel::Replacing::~Replacing()
+{
+    m_model.m_replacing = false;
+    if (!m_model.m_resetBegun)
+        return;
+    m_model.m_resetBegun = false;
+    m_model.mapFields();
+    m_model.m_indicatorRow = m_model.m_query.currentRow();
+    m_model.endResetModel();
+}
+
+void QueryTableModel::mapFields()
+{
+    m_fieldIndex.assign(m_columns.size(), -1);
+    if (!m_query.isOpen())
+        return;
+    // A statement opened again brings the same columns: their names are
+    // matched against the grid's only when they changed.
+    const int count = m_query.columnCount();
+    bool same = int(m_mappedNames.size()) == count;
+    for (int i = 0; same && i < count; ++i)
+        same = m_query.column(i).name == m_mappedNames[size_t(i)];
+    if (!same) {
+        m_mappedNames.clear();
+        for (int i = 0; i < count; ++i)
+            m_mappedNames.push_back(m_query.column(i).name);
+        m_mappedIndex.clear();
+        for (const GridColumn& c : m_columns)
+            m_mappedIndex.push_back(m_query.fieldIndex(c.field));
+    }
+    m_fieldIndex = m_mappedIndex;
 }
 
 int QueryTableModel::rowCount(const QModelIndex& parent) const
@@ -108,16 +154,57 @@ QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, i
 
 namespace {
 
+// A scroll bar measured once: a view and each of its headers lay themselves
+// out after every reset of the model and ask both of their scroll bars for
+// their size each time, and each answer builds a style option and asks the
+// style again. A change of the style, the font or the screen measures again.
+class MeasuredScrollBar : public QScrollBar
+{
+public:
+    using QScrollBar::QScrollBar;
+    QSize sizeHint() const override
+    {
+        if (!m_hint.isValid())
+            m_hint = QScrollBar::sizeHint();
+        return m_hint;
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::StyleChange:
+        case QEvent::FontChange:
+        case QEvent::ScreenChangeInternal:
+            m_hint = QSize();
+            break;
+        default:
+            break;
+        }
+        return QScrollBar::event(event);
+    }
+
+private:
+    mutable QSize m_hint;
+};
+
 // The narrow indicator column: a triangle marks the current row. Its width is
 // fixed, so a reset never measures every row's header.
 class IndicatorHeader : public QHeaderView
 {
 public:
-    explicit IndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+    explicit IndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        setVerticalScrollBar(new MeasuredScrollBar(Qt::Vertical, this));
+        setHorizontalScrollBar(new MeasuredScrollBar(Qt::Horizontal, this));
+    }
     QSize sizeHint() const override { return {12, 17}; }
 
 protected:
     QSize sectionSizeFromContents(int) const override { return {12, 17}; }
+    // Its sections are drawn alike, selected or not: a new selection (every
+    // scan) repaints nothing here.
+    QRegion visualRegionForSelection(const QItemSelection&) const override { return {}; }
     void paintSection(QPainter* p, const QRect& rect, int section) const override
     {
         p->fillRect(rect, palette().color(QPalette::Button));
@@ -140,7 +227,11 @@ protected:
 class TitleHeader : public QHeaderView
 {
 public:
-    explicit TitleHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+    explicit TitleHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setVerticalScrollBar(new MeasuredScrollBar(Qt::Vertical, this));
+        setHorizontalScrollBar(new MeasuredScrollBar(Qt::Horizontal, this));
+    }
 
     void setModel(QAbstractItemModel* model) override
     {
@@ -228,6 +319,8 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
 {
     setVerticalHeader(new IndicatorHeader(this));
     setHorizontalHeader(new TitleHeader(this));
+    setVerticalScrollBar(new MeasuredScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new MeasuredScrollBar(Qt::Horizontal, this));
     auto* style = new FocusedSelectionStyle;
     style->setParent(this);
     setStyle(style);
@@ -271,17 +364,21 @@ void DataGrid::setQueryModel(QueryTableModel* model)
 
 void DataGrid::followQuery(int row)
 {
-    if (!m_model)
-        return;
+    if (!m_model || m_model->replacing())
+        return; // the model's reset follows
     const QModelIndex current = selectionModel()->currentIndex();
     if (row >= 0 && current.isValid() && current.row() == row && selectionModel()->isRowSelected(row))
         return; // already there: the query's open moves it once, then says so
     m_syncing = true;
     if (row >= 0 && row < m_model->rowCount()) {
         const QModelIndex index = m_model->index(row, qMax(0, currentIndex().column()));
+        // A new current index is scrolled to by the view itself (its
+        // auto-scroll), an unchanged one here.
+        const bool scrolls = hasAutoScroll() && selectionModel()->currentIndex() != index;
         selectionModel()->setCurrentIndex(index,
                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        scrollTo(index);
+        if (!scrolls)
+            scrollTo(index);
     } else {
         selectionModel()->clear();
     }

@@ -47,13 +47,36 @@ public:
     // being drawn.
     std::function<void(int row, int column, QColor& font)> cellParams;
 
+    // While one lives, a close of the query and the open that follows it are
+    // one change for the views: they are reset once, when it goes, whether the
+    // open succeeded or not. Only for an open that runs no events meanwhile
+    // (a view would draw the old rows' places without their values).
+    class Replacing
+    {
+    public:
+        explicit Replacing(QueryTableModel& model);
+        ~Replacing();
+        Replacing(const Replacing&) = delete;
+        Replacing& operator=(const Replacing&) = delete;
+
+    private:
+        QueryTableModel& m_model;
+    };
+    bool replacing() const { return m_replacing; }
+
 private:
     void reset();
+    void mapFields();
 
     db::Query& m_query;
     std::vector<GridColumn> m_columns;
-    std::vector<int> m_fieldIndex; // query column of each grid column, -1 when missing
+    std::vector<int> m_fieldIndex; // query column of each grid column, -1 when missing or closed
+    // The query's column names last seen open, and the grid's columns in them.
+    std::vector<QString> m_mappedNames;
+    std::vector<int> m_mappedIndex;
     int m_indicatorRow = -1;
+    bool m_replacing = false;
+    bool m_resetBegun = false;
 };
 
 // The data grid: titles, a narrow indicator column marking the current row,
