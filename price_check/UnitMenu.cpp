@@ -173,10 +173,7 @@ TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, Start start, QWidget*
     QSTOKROW->setSql(statements::productByCode());
     QSTOKLoader = new db::ListLoader(IBDB, *QSTOK, this);
     QSTOKLoader->onFailed = [this](std::exception_ptr error) { listFailed(error); };
-    connect(QSTOKLoader, &db::ListLoader::loadingChanged, this, [this](bool loading) {
-        if (!loading && QSTOK->isOpen())
-            m_listAttempts.succeeded();
-    });
+    connect(QSTOK, &db::Query::opened, this, [this] { m_listAttempts.succeeded(); });
     // On a local file the list's own thread reads (and sorts) it while the
     // window is built and attaches: the list is in about as soon as the
     // client library alone would have read it.
@@ -547,13 +544,12 @@ void TFrmMenu::FormShow()
         m_productListLater = false;
         return;
     }
-    if (!m_listAttempts.mayStart(m_clock.elapsed()))
-        return;
     // The product list is read again at every showing, in the background: the
     // window is shown and answers scans at once, the drop-down says that its
     // list is on its way and keeps what is typed into it. A list already
     // there stays until the new one is in.
-    QSTOKLoader->start();
+    if (m_listAttempts.mayStart(m_clock.elapsed()))
+        QSTOKLoader->start();
     // Once the window has painted, the scan's statement is prepared (and the
     // transaction started) while nobody waits: on a server the first scan is
     // then one round trip.
@@ -776,6 +772,8 @@ std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings& settings
     FrmMenu = window.get();
     try {
         window->FormCreate();
+    } catch (const SilentAbort&) {
+        // Given up with Esc: nothing to tell, the showing reads the list.
     } catch (...) {
         // The box says why the database cannot be reached; the showing does
         // not ask again (a second box for the same cause, or another attach

@@ -16,6 +16,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/LookupCombo.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
@@ -86,6 +87,7 @@ private slots:
     void turkishTextsOfTheServer_data();
     void turkishTextsOfTheServer();
     void aRefusedProductListIsSaidOnce();
+    void aRefusedProductListKeepsTheListInHand();
     void passwordNeverShownOrStored();
     void badInputThroughTheWindow_data();
     void badInputThroughTheWindow();
@@ -346,6 +348,39 @@ void TestServer::aRefusedProductListIsSaidOnce()
     m_window->FormShow();
     QVERIFY(!m_window->QSTOKLoader->loading());
     QCOMPARE(m_messages->messages.size(), size_t(1));
+}
+
+// The list was read at the start; at a later showing the server turns the
+// list's attachment away: said once, the list in hand stays, the showings
+// within the minute do not ask again, and the one after it asks again
+// without telling again.
+void TestServer::aRefusedProductListKeepsTheListInHand()
+{
+    m_window = test::openMainWindow(settingsFromStore());
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->QSTOK->isOpen() && !m_window->QSTOKLoader->loading(), 20000);
+    QVERIFY(m_messages->messages.empty());
+    QVERIFY(refuse(QStringLiteral("IKINCI"), QStringLiteral("Şube başına tek bağlantı")));
+    const auto allow = qScopeGuard([this] { refuse({}); });
+    m_window->FormShow();
+    QElapsedTimer refused;
+    refused.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->QSTOKLoader->loading(), 20000);
+    QCOMPARE(m_messages->messages.size(), size_t(1));
+    for (int showing = 0; showing < 2; ++showing) {
+        m_window->FormShow();
+        QVERIFY(!m_window->QSTOKLoader->loading());
+    }
+    scan(*m_window, QStringLiteral("8699514010033"));
+    QCOMPARE(m_window->DBLCSTOK->value().toInt(), 2);
+    QCOMPARE(m_messages->messages.size(), size_t(1));
+    QCOMPARE(m_window->QSTOK->recordCount(), 14);
+    // Past the program's minute (no event marks it: the test's own clock).
+    QTRY_VERIFY_WITH_TIMEOUT(refused.elapsed() > 61000, 70000);
+    m_window->FormShow();
+    QVERIFY(m_window->QSTOKLoader->loading());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->QSTOKLoader->loading(), 20000);
+    QCOMPARE(m_messages->messages.size(), size_t(1));
+    QCOMPARE(m_window->QSTOK->recordCount(), 14);
 }
 
 void TestServer::passwordNeverShownOrStored()

@@ -9,17 +9,20 @@ const std::vector<CauseText>& allCauses()
          QStringLiteral("Fiyat veritabanı zamanında yanıt vermedi. Sunucu bilgisayarını ve ağ "
                         "bağlantısını denetleyip yeniden okutun.")},
         {Cause::Unreachable,
-         QStringLiteral(
-             "Fiyat veritabanı sunucusuna ulaşılamadı. Sunucu bilgisayarının açık, Firebird "
-             "sunucusunun çalışır ve ağ bağlantısının sağlam olduğunu denetleyip yeniden okutun.")},
+         QStringLiteral("Fiyat veritabanı sunucusuna ulaşılamadı. Sunucu bilgisayarının açık "
+                        "olduğunu, Firebird sunucusunun çalıştığını ve ağ bağlantısını "
+                        "denetleyip yeniden okutun.")},
         {Cause::Lost, QStringLiteral("Fiyat veritabanı sunucusuyla bağlantı kesildi ve yeniden kurulamadı. "
                                      "Sunucu bilgisayarını ve ağ bağlantısını denetleyip yeniden okutun.")},
-        {Cause::Login, QStringLiteral("Fiyat veritabanı kullanıcı adını veya şifreyi kabul etmedi. "
-                                      "Anahtarlıktaki şifreyi düzeltin; sonraki okutma onu kullanır.")},
+        {Cause::Login,
+         QStringLiteral("Fiyat veritabanı kullanıcı adını veya şifreyi kabul etmedi. Ayarlardaki "
+                        "kullanıcı adını ve anahtarlıktaki şifreyi düzeltin; sonraki okutma onları "
+                        "kullanır.")},
         {Cause::NoDatabase, QStringLiteral("Fiyat veritabanı dosyasına erişilemedi. Ayarlardaki veritabanı "
                                            "adını (Name) ve dosyanın yerinde olduğunu denetleyin.")},
-        {Cause::OtherRelease, QStringLiteral("Fiyat veritabanı dosyası bu bilgisayarın Firebird sürümüyle "
-                                             "açılamıyor. Dosyayı gbak ile bu sürüme aktarın.")},
+        {Cause::OtherRelease,
+         QStringLiteral("Fiyat veritabanı dosyası onu açan Firebird sürümüyle açılamıyor. "
+                        "Dosyayı gbak ile o sürüme aktarın.")},
         {Cause::Reported, QStringLiteral("Fiyat veritabanı bir hata bildirdi. Sorun sürerse aşağıdaki metni "
                                          "programın yapımcısına iletin.")},
     };

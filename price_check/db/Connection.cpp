@@ -180,6 +180,7 @@ void Connection::execute(const std::function<void(Call&)>& job, Wait wait)
 
 QString Connection::stopCall(Call& call, Wait wait, long* code)
 {
+    m_droppedAsGone = false; // whatever this ends, no answer came
     // The client library closes the connection's socket: the call waiting on
     // it returns at once with the link's error, also when the server process
     // is stopped and would answer nothing. Before an attach is made there is
@@ -262,6 +263,7 @@ void Connection::open()
         throw;
     }
     m_attachment = *made;
+    m_droppedAsGone = false;
     ++m_generation;
 }
 
@@ -422,7 +424,7 @@ void Connection::close() noexcept
 bool Connection::dropIfDead() noexcept
 {
     if (!m_attachment)
-        return false;
+        return m_droppedAsGone;
     IAttachment* attachment = m_attachment;
     auto dead = std::make_shared<bool>(false);
     try {
@@ -437,8 +439,10 @@ bool Connection::dropIfDead() noexcept
     } catch (...) {
         return false; // no answer in time: the connection is dropped already
     }
-    if (*dead)
+    if (*dead) {
         dropHandles();
+        m_droppedAsGone = true;
+    }
     return *dead;
 }
 

@@ -103,9 +103,10 @@ public:
 
     // After a statement failed: when the attachment no longer answers (server
     // stopped, network lost), drop it so that the next statement attaches
-    // again. True when the server's side said the link is gone (it answered
-    // the check with an error); false when the link lives, or when the check
-    // itself got no answer in time (then the connection is dropped as well).
+    // again. True when the link was found gone (the check failed at once),
+    // now or by the check that dropped it; false when the link lives, or when
+    // the check itself got no answer in time (then the connection is dropped
+    // as well).
     bool dropIfDead() noexcept;
 
     enum class Wait { Statement, Attach, Closing };
@@ -139,6 +140,8 @@ private:
     Firebird::IAttachment* m_attachment = nullptr;
     Firebird::ITransaction* m_transaction = nullptr;
     std::uint64_t m_generation = 0;
+    // The attachment was dropped because its link was found gone.
+    bool m_droppedAsGone = false;
     std::set<std::uint64_t> m_left;
     int m_calls = 0;
 };

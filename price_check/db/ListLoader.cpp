@@ -61,6 +61,10 @@ struct ListLoader::Shared
     std::atomic<bool> stop{false};
     std::atomic<bool> attached{false};
     std::atomic<long> rows{0};
+    // When the attach under way began (steady clock ticks), and whether the
+    // read is the second one after its link was lost.
+    std::atomic<std::chrono::steady_clock::rep> attachStarted{0};
+    std::atomic<bool> retried{false};
     // The read's handles; the attachment may be aborted from the window's
     // thread while it is here, under the mutex.
     std::mutex mutex;
@@ -118,6 +122,7 @@ void ListLoader::start()
         StatusHolder holder;
         ThrowStatusWrapper st(holder.status);
         for (bool again = true;; again = false) {
+            shared->attachStarted = std::chrono::steady_clock::now().time_since_epoch().count();
             try {
                 IAttachment* attachment = attachDatabase(settings, password);
                 {
@@ -140,18 +145,25 @@ void ListLoader::start()
                 // The server restarted while the list was read (or while its
                 // attach was under way, the link broken mid-way): once more
                 // on a new attach, as the window's own requests do.
-                const bool gone = shared->attached ? failures::connectionGone(code)
-                                                   : failures::causeOf(code) == failures::Cause::Lost;
-                if (again && gone && !shared->stop) {
-                    Handles gone;
+                const bool linkGone = shared->attached ? failures::connectionGone(code)
+                                                       : failures::causeOf(code) == failures::Cause::Lost;
+                if (again && linkGone) {
+                    Handles dead;
                     {
+                        // Stopped meanwhile: the stop has aborted what is
+                        // there, and nothing new is begun.
                         std::lock_guard lock(shared->mutex);
-                        gone = shared->handles;
+                        if (shared->stop)
+                            throw SilentAbort();
+                        dead = shared->handles;
                         shared->handles = {};
+                        shared->aborted = false;
                     }
-                    finish(gone, true);
+                    finish(dead, true);
                     shared->attached = false;
+                    shared->rows = 0;
                     shared->result = {};
+                    shared->retried = true;
                     continue;
                 }
                 throw DbError(statusText(e.getStatus()), code);
@@ -201,8 +213,10 @@ void ListLoader::callDone()
     } catch (const DbError& e) {
         // The library's own connection timeout ("connection rejected by remote
         // interface", "Connection timed out") is a server that did not answer.
+        const auto attachStarted = std::chrono::steady_clock::time_point(
+            std::chrono::steady_clock::duration(shared->attachStarted.load()));
         const bool unanswered = shared->remote && !shared->attached &&
-                                std::chrono::steady_clock::now() - m_started >=
+                                std::chrono::steady_clock::now() - attachStarted >=
                                     std::chrono::seconds(waits::kLibraryAttachSeconds - 1);
         error = unanswered
                     ? std::make_exception_ptr(NoAnswerError(kNoAnswerText + u'\n' + e.message(), e.code()))
@@ -210,6 +224,12 @@ void ListLoader::callDone()
         const failures::Cause cause = failures::causeOf(e.code());
         m_failedAtAttach = !unanswered && !shared->attached && cause != failures::Cause::Unreachable &&
                            cause != failures::Cause::Lost;
+        // The link was lost while the list was read and the server was not
+        // back yet for the second attach (a restart under way): nothing to
+        // tell; the next showing or scan reads the list again.
+        if (shared->retried && !unanswered &&
+            (cause == failures::Cause::Unreachable || cause == failures::Cause::Lost))
+            error = nullptr;
     } catch (...) {
         error = std::current_exception();
     }

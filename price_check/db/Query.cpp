@@ -242,7 +242,7 @@ void Query::open()
         // is read-only, so it runs once more on a new attach, without a word.
         // A link that answers nothing, a refused password or a missing
         // database fail again: never tried twice.
-        if (!attached || m_connection.connected() || !failures::connectionGone(e.code()))
+        if (!attached || !failures::connectionGone(e.code()) || !m_connection.dropIfDead())
             throw;
         fetchRows();
     }
