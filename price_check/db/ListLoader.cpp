@@ -194,7 +194,7 @@ void ListLoader::start()
             Qt::QueuedConnection);
     });
     m_lastRows = -1;
-    m_started = m_lastProgress = std::chrono::steady_clock::now();
+    m_lastProgress = std::chrono::steady_clock::now();
     if (shared->remote)
         m_watchdog.start();
     emit loadingChanged(true);

@@ -79,7 +79,6 @@ private:
     QTimer m_watchdog;
     long m_lastRows = -1;
     bool m_failedAtAttach = false;
-    std::chrono::steady_clock::time_point m_started;
     std::chrono::steady_clock::time_point m_lastProgress;
 };
 

@@ -275,10 +275,6 @@ void Query::fetchRows()
         discardRows();
         m_connection.dropIfDead();
         throw DbError(text, code);
-    } catch (const NoAnswerError&) {
-        discardRows();
-        m_connection.dropIfDead();
-        throw;
     } catch (const DbError&) {
         discardRows();
         m_connection.dropIfDead();
