@@ -237,6 +237,8 @@ private:
     void aScanGetsNoAnswer(const std::function<void()>& fault, qint64& started);
     // The second box scanned again, once the fault is gone, is answered.
     void theSameBarcodeIsLookedUpAgain();
+    // F6, then the second box scanned: its group, and no box.
+    void theSecondBoxIsAnswered();
     // The window opened with the product list's link held, and the first box
     // scanned and answered meanwhile, the drop-down focused.
     void aScanWhileTheProductListLoads();
@@ -441,9 +443,14 @@ void TestFaults::aScanGetsNoAnswer(const std::function<void()>& fault, qint64& s
 
 void TestFaults::theSameBarcodeIsLookedUpAgain()
 {
-    TFrmMenu& w = *m_window;
     // The same barcode scanned again is looked up again, on a new attach.
     m_boxes.clear();
+    CHECK(theSecondBoxIsAnswered());
+}
+
+void TestFaults::theSecondBoxIsAnswered()
+{
+    TFrmMenu& w = *m_window;
     CHECK(pressF6());
     QVERIFY(scanAndWait(
         kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct || !m_boxes.empty(); },
@@ -918,12 +925,7 @@ void TestFaults::aServerRestartWhileTheProductListLoadsGivesNoBox()
     // The window's own link went with the restart: the next scan does not
     // show it, and the list arrives (read again by the scan, if it failed).
     QTRY_VERIFY(w.isActiveWindow());
-    CHECK(pressF6());
-    QVERIFY(scanAndWait(
-        kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct || !m_boxes.empty(); },
-        30000));
-    QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
-    CHECK(expectProduct(kSecondProduct));
+    CHECK(theSecondBoxIsAnswered());
     QTRY_VERIFY_WITH_TIMEOUT(w.QSTOK->isOpen() && !w.QSTOKLoader->loading(), 20000);
     QVERIFY(m_boxes.empty());
 }
