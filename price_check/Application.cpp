@@ -3,11 +3,16 @@
 #include "Service.h"
 
 #include "core/DatabaseFailures.h"
+#include "core/ErrorReports.h"
 #include "core/Errors.h"
 
 #include "QtTurkish.h"
 
 #include <QMessageBox>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <vector>
 
 namespace tervalin {
 
@@ -28,6 +33,12 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(programNameOnl
                                {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     setFont(windowFont());
     sarkova::installQtTurkish(*this);
+    errors::setSink(&TApplication::handleException);
+}
+
+TApplication::~TApplication()
+{
+    errors::setSink({});
 }
 
 namespace {
@@ -48,15 +59,60 @@ QString TApplication::title()
     return applicationTitle();
 }
 
+namespace {
+int g_throughDispatch = 0;
+} // namespace
+
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
+        // A handler let its error go into the toolkit's frames: a fault of
+        // ours, told on the terminal; the user still gets the box.
+        ++g_throughDispatch;
+        qCritical("an error left a handler through the event dispatch (event %d to %s)", int(event->type()),
+                  receiver ? receiver->metaObject()->className() : "?");
         handleException(std::current_exception());
         return true;
     }
 }
+
+int TApplication::exceptionsThroughDispatch()
+{
+    return g_throughDispatch;
+}
+
+namespace {
+// The texts of the boxes open now (a box may open over another) and of those
+// waiting for a wait to end.
+QStringList g_openBoxes;
+std::vector<dialogs::Message> g_waitingBoxes;
+
+void showBox(const dialogs::Message& message)
+{
+    g_openBoxes.push_back(message.text);
+    const auto closed = qScopeGuard([] { g_openBoxes.removeLast(); });
+    dialogs::show(message);
+}
+
+void showWaitingBoxes()
+{
+    std::vector<dialogs::Message> now;
+    now.swap(g_waitingBoxes);
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (errors::held()) {
+            // A box's own loop began another wait: the rest wait for its end.
+            const bool first = g_waitingBoxes.empty();
+            g_waitingBoxes.insert(g_waitingBoxes.begin(), now.begin() + std::ptrdiff_t(i), now.end());
+            if (first)
+                errors::whenReleased(showWaitingBoxes);
+            return;
+        }
+        showBox(now[i]);
+    }
+}
+} // namespace
 
 void TApplication::handleException(std::exception_ptr error)
 {
@@ -75,7 +131,18 @@ void TApplication::handleException(std::exception_ptr error)
     } catch (...) {
         text = QStringLiteral("Bilinmeyen hata");
     }
-    dialogs::show({dialogs::Icon::Stop, title(), errorBoxText(text)});
+    const dialogs::Message message{dialogs::Icon::Stop, title(), errorBoxText(text)};
+    const auto same = [&message](const dialogs::Message& m) { return m.text == message.text; };
+    if (g_openBoxes.contains(message.text) ||
+        std::any_of(g_waitingBoxes.begin(), g_waitingBoxes.end(), same))
+        return;
+    if (errors::held()) {
+        g_waitingBoxes.push_back(message);
+        if (g_waitingBoxes.size() == 1)
+            errors::whenReleased(showWaitingBoxes);
+        return;
+    }
+    showBox(message);
 }
 
 namespace dialogs {
@@ -115,6 +182,12 @@ QWidget* parentWindow()
 void show(const Message& message)
 {
     sarkova::Service<MessageBoxes, ScreenBoxes>::get().show(message);
+}
+
+MessageBoxes& onScreen()
+{
+    static ScreenBoxes screen;
+    return screen;
 }
 
 } // namespace dialogs

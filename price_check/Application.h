@@ -11,14 +11,19 @@ class QWidget;
 
 namespace tervalin {
 
-// The program's application object. Any exception that leaves an event
-// handler ends up in the one error box and the program goes on.
+// The program's application object: the one place that shows the error box.
+// Handlers report their errors to it as values (errors::report); one that
+// still reaches the toolkit's dispatch ends up in the box too, and is counted
+// as a fault.
 class TApplication : public QApplication
 {
 public:
     TApplication(int& argc, char** argv);
+    ~TApplication() override;
 
     bool notify(QObject* receiver, QEvent* event) override;
+    // Exceptions that left a handler of ours through the toolkit's dispatch.
+    static int exceptionsThroughDispatch();
 
     // The application's title, the caption of the error box. Kept apart from
     // Qt's application display name, which Qt on X11 appends to the caption of
@@ -26,25 +31,12 @@ public:
     static void setTitle(const QString& title);
     static QString title();
 
-    // Shows an error that no handler caught: caption the application title, a
-    // stop icon, one OK button. A silent abort shows nothing.
+    // Shows an error box: caption the application title, a stop icon, one OK
+    // button. A silent abort shows nothing. One cause gives one box: an
+    // error whose box is open or waiting already is not shown again. While
+    // the window waits for the database (errors::Hold) the box waits too.
     static void handleException(std::exception_ptr error);
 };
-
-// A slot whose errors reach the error box where it runs. Used for handlers
-// started from inside the toolkit's own code (actions, shortcuts), whose
-// frames are not built to pass an exception on: one thrown through them
-// skips their clean-up.
-template <typename Handler> auto reportingErrors(Handler handler)
-{
-    return [handler = std::move(handler)] {
-        try {
-            handler();
-        } catch (...) {
-            TApplication::handleException(std::current_exception());
-        }
-    };
-}
 
 // Message boxes go through here so that tests can record them instead of
 // waiting for a click.
@@ -69,6 +61,9 @@ public:
 };
 
 void show(const Message& message);
+// The boxes on the screen, whatever stands in their place (for a test that
+// records a box and shows it as well).
+MessageBoxes& onScreen();
 // The window a box is shown over: the modal window, else the active one, else
 // the program's visible window.
 QWidget* parentWindow();

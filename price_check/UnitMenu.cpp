@@ -4,6 +4,7 @@
 #include "UnitAbout.h"
 #include "UnitGenel.h"
 #include "core/BarcodeSync.h"
+#include "core/ErrorReports.h"
 #include "core/Errors.h"
 #include "core/Formats.h"
 #include "core/Gs1.h"
@@ -131,7 +132,7 @@ void TFrmMenu::listFailed(std::exception_ptr error)
     } catch (...) {
     }
     if (m_listAttempts.failed(m_clock.elapsed(), text, QSTOKLoader->failedAtAttach() && IBDB.connected()))
-        TApplication::handleException(error);
+        errors::report(error);
 }
 
 TFrmMenu::Start TFrmMenu::startFor(const db::ConnectionSettings& settings, PasswordSource passwordSource)
@@ -186,16 +187,16 @@ TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, Start start, QWidget*
 
     Waiting = new WaitPanel(this);
     Waiting->keyTyped = [this](const QKeyEvent& key) { m_typedAhead.emplace_back(key.clone()); };
-    connect(Waiting, &WaitPanel::finished, this, &TFrmMenu::replayTypedAhead);
+    connect(Waiting, &WaitPanel::finished, this, errors::reporting([this] { replayTypedAhead(); }));
     IBDB.setWaiter(Waiting);
 
     m_holdTimer.setSingleShot(true);
-    connect(&m_holdTimer, &QTimer::timeout, this, [this] {
+    connect(&m_holdTimer, &QTimer::timeout, this, errors::reporting([this] {
         if (m_burst.expired())
             releaseHeldKeys();
         else if (m_burst.held() > 0)
             m_holdTimer.start(10);
-    });
+    }));
 }
 
 TFrmMenu::~TFrmMenu()
@@ -241,9 +242,11 @@ void TFrmMenu::buildLayout()
     BInfo = speedButton(this, QStringLiteral("Detay"), QStringLiteral("Detay (F7)"), glyphs::cubes(), 407);
     BInfo->setObjectName(QStringLiteral("BInfo"));
     BInfo->hide();
-    connect(BClose, &QToolButton::clicked, this, &TFrmMenu::BCloseClick);
-    connect(BPrint, &QToolButton::clicked, this, &TFrmMenu::BPrintClick);
-    connect(RxSpeedButton1, &QToolButton::clicked, this, &TFrmMenu::RxSpeedButton1Click);
+    // Every handler's error goes to the box as a value (errors::reporting):
+    // none is thrown into the toolkit's frames.
+    connect(BClose, &QToolButton::clicked, this, errors::reporting([this] { BCloseClick(); }));
+    connect(BPrint, &QToolButton::clicked, this, errors::reporting([this] { BPrintClick(); }));
+    connect(RxSpeedButton1, &QToolButton::clicked, this, errors::reporting([this] { RxSpeedButton1Click(); }));
 
     Bevel2 = new QFrame(this);
     Bevel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -257,8 +260,8 @@ void TFrmMenu::buildLayout()
     Edit1->setFont(bold);
     Edit1->setMaxLength(13);
     Edit1->setGeometry(63, 61, 138, 21);
-    connect(Edit1, &TEdit::entered, this, &TFrmMenu::Edit1Enter);
-    connect(Edit1, &TEdit::exited, this, &TFrmMenu::Edit1Exit);
+    connect(Edit1, &TEdit::entered, this, errors::reporting([this] { Edit1Enter(); }));
+    connect(Edit1, &TEdit::exited, this, errors::reporting([this] { Edit1Exit(); }));
     // A medicine box's 2-D code is longer than a barcode: taken whole while it
     // is being typed, 13 characters of any other text.
     connect(Edit1, &QLineEdit::textChanged, this,
@@ -336,7 +339,7 @@ void TFrmMenu::buildLayout()
     ActionPrint->setObjectName(QStringLiteral("ActionPrint"));
     ActionPrint->setShortcut(Qt::Key_F10);
     ActionPrint->setShortcutContext(Qt::WindowShortcut);
-    connect(ActionPrint, &QAction::triggered, this, &TFrmMenu::BPrintClick);
+    connect(ActionPrint, &QAction::triggered, this, errors::reporting([this] { BPrintClick(); }));
     addAction(ActionPrint);
 
     Bevel1->lower();
@@ -386,11 +389,7 @@ void TFrmMenu::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    try {
-        FormShow();
-    } catch (...) {
-        TApplication::handleException(std::current_exception());
-    }
+    errors::run([this] { FormShow(); });
 }
 
 void TFrmMenu::changeEvent(QEvent* event)
@@ -476,6 +475,13 @@ bool TFrmMenu::listKeyPreview(QKeyEvent* event)
 
 bool TFrmMenu::eventFilter(QObject* watched, QEvent* event)
 {
+    bool taken = false;
+    errors::run([&] { taken = previewEvent(watched, event); });
+    return taken;
+}
+
+bool TFrmMenu::previewEvent(QObject* watched, QEvent* event)
+{
     const bool press = event->type() == QEvent::KeyPress;
     if ((press || event->type() == QEvent::KeyRelease) && watched->isWidgetType()) {
         auto* target = static_cast<QWidget*>(watched);
@@ -507,7 +513,7 @@ bool TFrmMenu::eventFilter(QObject* watched, QEvent* event)
         }
         return ownPopup ? listKeyPreview(key) : keyPreview(target, key);
     }
-    return QWidget::eventFilter(watched, event);
+    return false;
 }
 
 void TFrmMenu::FormCreate()
@@ -780,7 +786,7 @@ std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings& settings
         // limit on a server that does not answer): the product list waits
         // for the first scan (EnsureProductList).
         window->m_productListLater = true;
-        TApplication::handleException(std::current_exception());
+        errors::report(std::current_exception());
     }
     window->centre();
     window->show();

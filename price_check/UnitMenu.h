@@ -154,6 +154,8 @@ private:
     void buildLayout();
     // The disclaimer's leftmost place: right of the fields.
     int disclaimerLeftLimit() const;
+    // The window's look at every event of the application (eventFilter).
+    bool previewEvent(QObject* watched, QEvent* event);
     bool keyPreview(QWidget* target, QKeyEvent* event);
     bool listKeyPreview(QKeyEvent* event);
     // Where a scan would be lost (the drop-down, its open list, the grid),

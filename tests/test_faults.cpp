@@ -24,11 +24,13 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/types.h>
 
@@ -43,6 +45,8 @@ const QString kFirstBox = QStringLiteral("8699514010019");  // TORVANEX, 4 equiv
 const QString kSecondBox = QStringLiteral("8699514010033"); // KOLVASTA, 4 equivalents
 constexpr int kFirstProduct = 4;
 constexpr int kSecondProduct = 2;
+// What the back office's trigger says when it turns the list's attachment away.
+const QString kRefusal = QStringLiteral("Şube başına tek bağlantı: İKİNCİSİ REDDEDİLDİ (ığüşöç)");
 
 // xdotool started and not waited for: the keys arrive while the test's event
 // loop (and the window's waits inside it) run. Commands are separated by ";".
@@ -175,6 +179,61 @@ struct TimedBoxes : dialogs::MessageBoxes
     void show(const dialogs::Message& message) override { boxes.push_back({message, clock.elapsed()}); }
 };
 
+// The boxes as the program shows them, on the screen, each recorded and then
+// answered as a user would, through XTest, once it has the keyboard and
+// `answerWhen` holds: by Enter, Esc or a click on its button ("Return",
+// "Escape", "button"; none: left to the keys the test types). A box that
+// does not close within 10 s of its answer is closed by force and counted
+// as stuck.
+struct AnsweredBoxes : dialogs::MessageBoxes
+{
+    explicit AnsweredBoxes(TimedBoxes& record) : record(record) {}
+    TimedBoxes& record;
+    QString answer;
+    std::function<bool()> answerWhen = [] { return true; };
+    int stuck = 0;
+    int closed = 0;
+
+    void show(const dialogs::Message& message) override
+    {
+        record.show(message);
+        QTimer answering;
+        answering.setInterval(20);
+        QElapsedTimer answeredAt;
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            QMessageBox* box = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible() && b->text() == message.text)
+                    box = b;
+            if (!box)
+                return;
+            if (answeredAt.isValid()) {
+                if (answeredAt.elapsed() > 10000) {
+                    ++stuck;
+                    box->done(0);
+                    answering.stop();
+                }
+                return;
+            }
+            if (answer.isEmpty() || QApplication::activeModalWidget() != box || !box->isActiveWindow() ||
+                !answerWhen())
+                return;
+            answeredAt.start();
+            if (answer == QLatin1String("button")) {
+                QAbstractButton* ok = box->button(QMessageBox::Ok);
+                const QPoint at = ok->mapToGlobal(ok->rect().center());
+                xdotoolLater({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                              QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+            } else {
+                xdotoolLater({QStringLiteral("key"), answer});
+            }
+        });
+        answering.start();
+        dialogs::onScreen().show(message);
+        ++closed;
+    }
+};
+
 } // namespace
 
 class TestFaults : public QObject
@@ -209,6 +268,8 @@ private slots:
     void aServerRestartWhileTheProductListLoadsGivesNoBox();
     void aRefusedProductListIsSaidOnceInTurkish();
     void aClosedPortAtStartGivesOneBox();
+    void overlapsGiveOneAnsweringBoxPerCause_data();
+    void overlapsGiveOneAnsweringBoxPerCause();
 
 private:
     // The server stopped and started again, as a backup or an update does.
@@ -244,6 +305,9 @@ private:
     void aScanWhileTheProductListLoads();
     // The product list's link comes back, and the list arrives.
     void theProductListArrives();
+    // The server's trigger turns attachments away by the rule (IKINCI: a
+    // second one of a process) with the text; none: all are let in.
+    bool refuseAttachments(const QString& rule, const QString& text);
 
     QTemporaryDir m_root;
     int m_serverPort = 0;
@@ -930,21 +994,22 @@ void TestFaults::aServerRestartWhileTheProductListLoadsGivesNoBox()
     QVERIFY(m_boxes.empty());
 }
 
+bool TestFaults::refuseAttachments(const QString& rule, const QString& text)
+{
+    QString sql = QStringLiteral("DELETE FROM RED_KURALI;\n");
+    if (!rule.isEmpty())
+        sql += QStringLiteral("INSERT INTO RED_KURALI VALUES ('%1', '%2');\n").arg(rule, text);
+    return test::runServerScript({QStringLiteral("sql"), m_root.path(), m_database},
+                                 kPassword.toUtf8() + '\n' + (sql + QStringLiteral("COMMIT;\n")).toUtf8());
+}
+
 void TestFaults::aRefusedProductListIsSaidOnceInTurkish()
 {
     // The back office allows one attachment per workstation: its trigger
     // turns the product list's own away, in Turkish.
-    const QString text = QStringLiteral("Şube başına tek bağlantı: İKİNCİSİ REDDEDİLDİ (ığüşöç)");
-    const auto refuse = [this](const QString& rule, const QString& message) {
-        QString sql = QStringLiteral("DELETE FROM RED_KURALI;\n");
-        if (!rule.isEmpty())
-            sql += QStringLiteral("INSERT INTO RED_KURALI VALUES ('%1', '%2');\n").arg(rule, message);
-        return test::runServerScript({QStringLiteral("sql"), m_root.path(), m_database},
-                                     kPassword.toUtf8() + '\n' +
-                                         (sql + QStringLiteral("COMMIT;\n")).toUtf8());
-    };
-    QVERIFY(refuse(QStringLiteral("IKINCI"), text));
-    const auto allow = qScopeGuard([&] { refuse({}, {}); });
+    const QString text = kRefusal;
+    QVERIFY(refuseAttachments(QStringLiteral("IKINCI"), text));
+    const auto allow = qScopeGuard([&] { refuseAttachments({}, {}); });
     m_window = test::openMainWindow(settings());
     TFrmMenu& w = *m_window;
     QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.empty(), 20000);
@@ -979,6 +1044,106 @@ void TestFaults::aClosedPortAtStartGivesOneBox()
     QVERIFY2(
         m_boxes.front().message.text.startsWith(failures::sentence(failures::Cause::Unreachable) + u'\n'),
         qPrintable(m_boxes.front().message.text));
+}
+
+void TestFaults::overlapsGiveOneAnsweringBoxPerCause_data()
+{
+    // How two things at once meet: the product list is turned away by the
+    // server while a scan waits for its stalled link, and the scan is then
+    // answered ("in a wait") or runs out of time too ("two at once"); the
+    // list is turned away while the scan's box is open ("under a box"); a
+    // scanner's burst comes while a box is open ("burst").
+    QTest::addColumn<QString>("overlap");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("list refused in a scan's wait, Enter") << "in a wait" << "Return" << 1;
+    QTest::newRow("list refused in a scan's wait, Esc") << "in a wait" << "Escape" << 1;
+    QTest::newRow("list refused in a scan's wait, button") << "in a wait" << "button" << 1;
+    QTest::newRow("list refused and scan unanswered in one wait") << "two at once" << "Return" << 2;
+    QTest::newRow("list refused under the scan's box") << "under a box" << "Escape" << 2;
+    QTest::newRow("scanner burst at a box") << "burst" << QString() << 1;
+}
+
+void TestFaults::overlapsGiveOneAnsweringBoxPerCause()
+{
+    QFETCH(QString, overlap);
+    QFETCH(QString, answer);
+    QFETCH(int, boxes);
+    QVERIFY(refuseAttachments(QStringLiteral("IKINCI"), kRefusal));
+    const auto allow = qScopeGuard([&] { refuseAttachments({}, {}); });
+    const int throughDispatch = TApplication::exceptionsThroughDispatch();
+    AnsweredBoxes onScreen(m_recorder);
+    onScreen.answer = answer;
+    sarkova::StandIn<dialogs::MessageBoxes> shown(onScreen);
+    // What the test does at the moments it waits for, from inside the
+    // program's waits and boxes (the test's own code runs only between them).
+    QTimer driver;
+    driver.setInterval(20);
+
+    if (overlap == QLatin1String("burst")) {
+        // The list is turned away at the start: its box is open when the
+        // scanner types a code and Enter into it.
+        bool typed = false;
+        connect(&driver, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!typed && box && box->isActiveWindow()) {
+                typed = true;
+                xdotoolLater(scanKeys(kFirstBox));
+            }
+        });
+        driver.start();
+        m_window = StartMainWindow(settings());
+        QTRY_VERIFY_WITH_TIMEOUT(onScreen.closed == boxes, 30000);
+        QVERIFY(typed);
+    } else {
+        m_relay->holdLaterLinks(1, LinkRelay::Mode::Stall);
+        CHECK(openWindowWhileListLoads());
+        TFrmMenu& w = *m_window;
+        QTRY_VERIFY(w.QSTOKLoader->loading() && m_relay->connections() == 2);
+        const long long listLink = m_relay->newestLink();
+        const bool underABox = overlap == QLatin1String("under a box");
+        const bool scanAnswered = overlap == QLatin1String("in a wait");
+        if (underABox) // the scan's box waits for the list's
+            onScreen.answerWhen = [&w] { return !w.QSTOKLoader->loading(); };
+        bool released = false;
+        connect(&driver, &QTimer::timeout, [&] {
+            const bool boxOpen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+            if (!released && (underABox ? boxOpen : w.Waiting->waiting())) {
+                released = true;
+                m_relay->setLinkMode(listLink, LinkRelay::Mode::Pass);
+            }
+            if (released && scanAnswered && !w.QSTOKLoader->loading())
+                m_relay->setMode(LinkRelay::Mode::Pass);
+        });
+        driver.start();
+        m_relay->setMode(LinkRelay::Mode::Stall);
+        xdotoolLater(scanKeys(kFirstBox));
+        QTRY_VERIFY_WITH_TIMEOUT(onScreen.closed == boxes, 40000);
+        QVERIFY(released);
+        m_relay->setMode(LinkRelay::Mode::Pass);
+        m_relay->releaseLinks();
+        if (scanAnswered)
+            CHECK(expectProduct(kFirstProduct));
+    }
+    driver.stop();
+    QCOMPARE(onScreen.stuck, 0);
+    // One box per cause, the refusal's among them, each closed by its answer.
+    QCOMPARE(int(m_boxes.size()), boxes);
+    QVERIFY(std::any_of(m_boxes.begin(), m_boxes.end(), [](const Box& b) {
+        return b.message.text.startsWith(failures::sentence(failures::Cause::Reported) + u'\n') &&
+               b.message.text.contains(kRefusal);
+    }));
+    if (boxes == 2)
+        QVERIFY(std::any_of(m_boxes.begin(), m_boxes.end(),
+                            [](const Box& b) { return b.message.text.startsWith(db::kNoAnswerText); }));
+    QCOMPARE(TApplication::exceptionsThroughDispatch(), throughDispatch);
+    // Nothing is held up afterwards: the next box scanned is answered (the
+    // server lets every attachment in again: one that ran out of time may
+    // still count as the workstation's first).
+    QVERIFY(refuseAttachments({}, {}));
+    m_boxes.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isActiveWindow(), 10000);
+    CHECK(theSecondBoxIsAnswered());
 }
 
 TERVALIN_GUI_TEST_MAIN(TestFaults)

@@ -1,6 +1,7 @@
 #include "PreviewWindow.h"
 
 #include "Application.h"
+#include "core/ErrorReports.h"
 #include "Printing.h"
 #include "Renderer.h"
 #include "Service.h"
@@ -412,18 +413,18 @@ PreviewWindow::PreviewWindow(PreparedReport report, std::function<PreparedReport
     m_findNext = new QAction(this);
     m_findNext->setShortcut(QKeySequence(Qt::Key_F3));
     addAction(m_findNext);
-    connect(m_findNext, &QAction::triggered, this, reportingErrors([this] { findAgain(); }));
+    connect(m_findNext, &QAction::triggered, this, errors::reporting([this] { findAgain(); }));
 
     // Printing and page setup need an installed printer.
     const bool printers = !QPrinterInfo::availablePrinters().isEmpty();
     m_print->setEnabled(printers);
     m_pageSetup->setEnabled(printers);
-    connect(m_print, &QAction::triggered, this, reportingErrors([this] { print(); }));
-    connect(m_open, &QAction::triggered, this, reportingErrors([this] { openFile(); }));
-    connect(m_save, &QAction::triggered, this, reportingErrors([this] { saveFile(); }));
-    connect(m_mail, &QAction::triggered, this, reportingErrors([this] { mailReport(); }));
-    connect(m_pageSetup, &QAction::triggered, this, reportingErrors([this] { pageSetup(); }));
-    connect(m_find, &QAction::triggered, this, reportingErrors([this] { find(); }));
+    connect(m_print, &QAction::triggered, this, errors::reporting([this] { print(); }));
+    connect(m_open, &QAction::triggered, this, errors::reporting([this] { openFile(); }));
+    connect(m_save, &QAction::triggered, this, errors::reporting([this] { saveFile(); }));
+    connect(m_mail, &QAction::triggered, this, errors::reporting([this] { mailReport(); }));
+    connect(m_pageSetup, &QAction::triggered, this, errors::reporting([this] { pageSetup(); }));
+    connect(m_find, &QAction::triggered, this, errors::reporting([this] { find(); }));
     connect(m_close, &QAction::triggered, this, &QDialog::reject);
 
     m_view->setReport(&m_report);

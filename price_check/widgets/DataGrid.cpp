@@ -1,9 +1,10 @@
 #include "DataGrid.h"
 
-#include "Application.h"
+#include "WindowFont.h"
 #include "core/Formats.h"
 #include "db/Query.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -13,6 +14,8 @@
 #include <QStyleOptionViewItem>
 
 namespace tervalin {
+
+using sarkova::windowFont;
 
 QueryTableModel::QueryTableModel(db::Query& query, std::vector<GridColumn> columns)
     : QAbstractTableModel(&query), m_query(query), m_columns(std::move(columns))

@@ -1,6 +1,6 @@
 #include "LookupCombo.h"
 
-#include "Application.h"
+#include "core/ErrorReports.h"
 #include "db/Query.h"
 #include "widgets/Glyphs.h"
 
@@ -247,11 +247,7 @@ void LookupCombo::applyKeptKeys()
     // with what was typed.
     if (!hasFocus() && m_modified) {
         m_modified = false;
-        try {
-            fireUpdate();
-        } catch (...) {
-            TApplication::handleException(std::current_exception());
-        }
+        errors::run([this] { fireUpdate(); });
     }
 }
 
@@ -419,7 +415,7 @@ void LookupCombo::focusOutEvent(QFocusEvent* event)
             setFocus(Qt::OtherFocusReason);
             selectAll();
         });
-        throw;
+        errors::report(std::current_exception());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "WaitPanel.h"
 
+#include "core/ErrorReports.h"
 #include "db/CallThread.h"
 
 #include "WaitLimits.h"
@@ -105,6 +106,9 @@ db::Waiter::Outcome WaitPanel::wait(db::Call& call, std::chrono::steady_clock::t
     });
     timeUp.start(remaining(deadline));
 
+    // An error reported meanwhile (the product list's, say) waits for the end
+    // of this wait: its box would hold the wait open.
+    const errors::Hold boxesWait;
     qApp->installEventFilter(this);
     if (!call.done())
         loop.exec();
@@ -133,6 +137,14 @@ void WaitPanel::giveUp()
 bool WaitPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_loop || !watched->isWidgetType())
+        return false;
+    // Only the waiting window's input waits: a box of the program (a modal
+    // window over it) answers its keys and its button as ever.
+    const QWidget* window = static_cast<QWidget*>(watched)->window();
+    const QWidget* waiting = parentWidget() ? parentWidget()->window() : nullptr;
+    const bool popupOfWaiting = window->windowType() == Qt::Popup && window->parentWidget() &&
+                                window->parentWidget()->window() == waiting;
+    if (window != waiting && !popupOfWaiting)
         return false;
     const QEvent::Type type = event->type();
     if (type == QEvent::ShortcutOverride) {

@@ -140,6 +140,21 @@ void LinkRelay::releaseLinks()
     [[maybe_unused]] auto n = ::write(m_wake[1], "x", 1);
 }
 
+bool LinkRelay::setLinkMode(long long link, std::optional<Mode> mode)
+{
+    bool found = false;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& l : m_links)
+            if (l->number == link && !l->closed) {
+                l->own = mode ? int(*mode) : -1;
+                found = true;
+            }
+    }
+    [[maybe_unused]] auto n = ::write(m_wake[1], "x", 1);
+    return found;
+}
+
 long long LinkRelay::bytesFromServer() const
 {
     return m_fromServer.load();

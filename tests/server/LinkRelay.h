@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     void holdLaterLinks(int passing, Mode mode);
     // Every link follows the relay's mode again.
     void releaseLinks();
+    // One link (numbered as newestLink() counts) gets a mode of its own, or
+    // follows the relay's again with none; false when it is not open.
+    bool setLinkMode(long long link, std::optional<Mode> mode);
     // Bytes that came from the server's side, on all links so far.
     long long bytesFromServer() const;
     // The link opened last (its number counts from 1; 0 before any), and the
