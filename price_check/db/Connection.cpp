@@ -123,13 +123,20 @@ bool Connection::remote() const
 
 QString Connection::password() const
 {
+    return passwordReader()();
+}
+
+std::function<QString()> Connection::passwordReader() const
+{
     // Read at every attach: one corrected in the keyring is used by the next
     // statement, without a restart.
-    if (m_passwordSource) {
-        if (std::optional<QString> stored = m_passwordSource(m_settings.userName))
-            return *stored;
-    }
-    return m_settings.password;
+    return [source = m_passwordSource, user = m_settings.userName, fallback = m_settings.password] {
+        if (source) {
+            if (std::optional<QString> stored = source(user))
+                return *stored;
+        }
+        return fallback;
+    };
 }
 
 CallThread& Connection::thread()
@@ -245,7 +252,7 @@ void Connection::open()
 {
     if (m_attachment)
         return;
-    const QString password = this->password();
+    const std::function<QString()> password = passwordReader();
     auto made = std::make_shared<IAttachment*>(nullptr);
     const ConnectionSettings settings = m_settings;
     const bool remote = this->remote();
@@ -328,14 +335,14 @@ ITransaction* startReadTransaction(IAttachment* attachment)
     }
 }
 
-void Connection::attach(const ConnectionSettings& settings, const QString& password,
+void Connection::attach(const ConnectionSettings& settings, const std::function<QString()>& password,
                         const std::shared_ptr<IAttachment*>& made)
 {
     execute(
         [settings, password, made](Call& call) {
             std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
             try {
-                IAttachment* attachment = attachDatabase(settings, password);
+                IAttachment* attachment = attachDatabase(settings, password());
                 if (!call.keep()) {
                     // The window gave up on this attach meanwhile.
                     CheckStatusWrapper cs(statusHolder.get());

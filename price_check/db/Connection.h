@@ -83,6 +83,9 @@ public:
     bool remote() const;
     // The password for the next attach: the password source's, else the settings'.
     QString password() const;
+    // Reads that password when called, on any thread: an attach on a server
+    // asks the keyring on the connection's own thread, inside its bounded wait.
+    std::function<QString()> passwordReader() const;
 
     bool connected() const { return m_attachment != nullptr; }
     // Attaches; a failure throws DbError with the client library's text and
@@ -128,7 +131,7 @@ private:
     // Ends a call that ran out of time or was given up; the connection is
     // dropped. Returns the library's text of the ended call, if any.
     QString stopCall(Call& call, Wait wait, long* code);
-    void attach(const ConnectionSettings& settings, const QString& password,
+    void attach(const ConnectionSettings& settings, const std::function<QString()>& password,
                 const std::shared_ptr<Firebird::IAttachment*>& made);
     void dropHandles() noexcept;
     CallThread& thread();

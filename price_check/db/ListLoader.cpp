@@ -109,7 +109,7 @@ void ListLoader::start()
     if (m_call)
         return;
     const ConnectionSettings settings = m_connection.settings();
-    const QString password = m_connection.password();
+    const std::function<QString()> password = m_connection.passwordReader();
     const QByteArray sql = m_list.m_positionalSql.toUtf8();
     const QString indexed = m_list.indexedField();
     auto shared = std::make_shared<Shared>();
@@ -122,9 +122,11 @@ void ListLoader::start()
         StatusHolder holder;
         ThrowStatusWrapper st(holder.status);
         for (bool again = true;; again = false) {
+            // The keyring is asked on this thread, at every attach.
+            const QString secret = password();
             shared->attachStarted = std::chrono::steady_clock::now().time_since_epoch().count();
             try {
-                IAttachment* attachment = attachDatabase(settings, password);
+                IAttachment* attachment = attachDatabase(settings, secret);
                 {
                     std::lock_guard lock(shared->mutex);
                     shared->handles.attachment = attachment;
