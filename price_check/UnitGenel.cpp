@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QTimer>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -109,17 +110,30 @@ bool CanCloseWithEsc(const QWidget* window)
     return keys::canCloseWithEsc(FocusedControl(focusedIn(window)));
 }
 
+namespace {
+bool g_capsLockLookWaiting = false;
+} // namespace
+
+bool CapsLockLookWaiting()
+{
+    return g_capsLockLookWaiting;
+}
+
 void ForceCapsLock()
 {
-    // Key events still queued are handled first, so the state read below
-    // follows every key already typed. Handlers run inside this call, this
-    // one among them when a queued key is Caps Lock, and the key it sends
-    // comes back and runs it once more; it keeps no state between those
-    // runs, and they stop as soon as Caps Lock reads as on.
-    QApplication::processEvents();
-    platform::Keyboard& keyboard = platform::keyboard();
-    if (!keyboard.capsLockOn())
-        keyboard.switchCapsLockOn();
+    // Read once the event loop has come round: the key events already queued
+    // are handled first, so the state follows every key already typed. One
+    // look waits at a time; the key it sends comes back and asks again, which
+    // ends as soon as Caps Lock reads as on.
+    if (g_capsLockLookWaiting || !qApp)
+        return;
+    g_capsLockLookWaiting = true;
+    QTimer::singleShot(0, qApp, [] {
+        g_capsLockLookWaiting = false;
+        platform::Keyboard& keyboard = platform::keyboard();
+        if (!keyboard.capsLockOn())
+            keyboard.switchCapsLockOn();
+    });
 }
 
 void MoveFocus(QWidget* window, bool previous)

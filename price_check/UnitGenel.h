@@ -48,8 +48,12 @@ keys::Focused FocusedControl(const QWidget* control);
 bool CanMoveFocus(const QWidget* window, unsigned modifiers);
 // Whether Esc may close the window.
 bool CanCloseWithEsc(const QWidget* window);
-// Switches Caps Lock on unless it is on and its key is not held down.
+// Switches Caps Lock on, once the keys already typed are handled, unless it
+// is on and its key is not held down.
 void ForceCapsLock();
+// A look at Caps Lock asked for and not taken yet (it is taken once the event
+// loop comes round).
+bool CapsLockLookWaiting();
 
 // Moves the focus along the window's focus chain: visible, enabled controls
 // that take the focus by Tab, wrapping at both ends; with no focused control

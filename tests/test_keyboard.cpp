@@ -201,6 +201,7 @@ void TestKeyboard::upOnFirstRowReturnsToDropDown()
 void TestKeyboard::capsLockForcedOnActivationFromOwnWindows()
 {
     // At start the window's first activation switched it on.
+    QTRY_VERIFY(!CapsLockLookWaiting());
     QCOMPARE(m_keyboard.switchedOn, 1);
     m_keyboard.on = false;
 
@@ -234,10 +235,11 @@ void TestKeyboard::capsLockPressIsSwitchedBack()
     m_keyboard.on = false;
     const int before = m_keyboard.switchedOn;
     QTest::keyClick(w().Edit1, Qt::Key_CapsLock);
-    QCOMPARE(m_keyboard.switchedOn, before + 1);
+    QTRY_COMPARE(m_keyboard.switchedOn, before + 1);
     QVERIFY(m_keyboard.on);
     // Already on: nothing more happens.
     QTest::keyClick(w().Edit1, Qt::Key_CapsLock);
+    QTRY_VERIFY(!CapsLockLookWaiting());
     QCOMPARE(m_keyboard.switchedOn, before + 1);
 }
 

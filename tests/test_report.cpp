@@ -6,12 +6,14 @@
 #include "UnitGenel.h"
 #include "UnitMenu.h"
 #include "db/Query.h"
+#include "preview/FrReport.h"
 #include "preview/PreviewWindow.h"
 #include "preview/Renderer.h"
 #include "report/Composer.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LookupCombo.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
@@ -81,6 +83,7 @@ private slots:
     void printerGetsThePagesOnTheWholeSheet();
     void previewPageKeys();
     void printFromWindowLeavesLastRowCurrent();
+    void escStopsALongPreparationAndOpensNothing();
 };
 
 void TestReport::pagination_data()
@@ -600,6 +603,52 @@ void TestReport::printFromWindowLeavesLastRowCurrent()
     QVERIFY(messages.messages.empty());
     window.reset();
     FrmMenu = nullptr;
+}
+
+void TestReport::escStopsALongPreparationAndOpensNothing()
+{
+    // A group's rows many times over: 20 000 rows, a few hundred pages, made
+    // on their own thread while the progress window takes Esc.
+    test::DatabaseCopy db;
+    db::Connection connection;
+    connection.setSettings(db.settings());
+    db::Query rows(connection, QStringLiteral("QLOAD"));
+    rows.setSql(QStringLiteral(
+        "WITH RECURSIVE A (I) AS (SELECT 1 FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM A WHERE I < 100), "
+        "B (J) AS (SELECT 1 FROM RDB$DATABASE UNION ALL SELECT J + 1 FROM B WHERE J < 50) "
+        "SELECT E.* FROM A CROSS JOIN B CROSS JOIN STOK_KAMU_GRUP_FIYAT(7) E"));
+    rows.open();
+    QVERIFY(rows.recordCount() >= 20000);
+    bool cancelled = false;
+    bool previewShown = false;
+    QString pageShown;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (qobject_cast<PreviewWindow*>(modal)) {
+            previewShown = true;
+            modal->close();
+        } else if (auto* progress = qobject_cast<ProgressWindow*>(modal); progress && !cancelled) {
+            const auto* label = progress->findChild<QLabel*>();
+            if (!label || label->text().isEmpty())
+                return;
+            pageShown = label->text();
+            cancelled = true;
+            QTest::keyClick(progress, Qt::Key_Escape);
+        }
+    });
+    poll.start();
+    FrReport report;
+    report.ShowReport(rows, nullptr);
+    poll.stop();
+    QVERIFY(cancelled);
+    QVERIFY(pageShown.startsWith(QStringLiteral("Hazırlanan Sayfa :  ")));
+    QVERIFY(!previewShown);
+    // The making stopped where it was: the walk never reached the last row.
+    QVERIFY(rows.currentRow() < rows.recordCount() - 1);
+    rows.close();
+    connection.close();
 }
 
 TERVALIN_GUI_TEST_MAIN(TestReport)

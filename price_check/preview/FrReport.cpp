@@ -5,27 +5,51 @@
 #include "QueryReportData.h"
 #include "report/Composer.h"
 
+#include <QScopeGuard>
+
+#include <thread>
+
 namespace tervalin::report {
 
 FrReport::FrReport() : definition(equivalentsReport()) {}
 
 void FrReport::ShowReport(db::Query& query, QWidget* parent)
 {
-    QueryReportData data(query);
+    // The pages are made on a thread of their own, from a copy of the rows;
+    // the progress window shows the page in hand, and its "Vazgeç", Esc or
+    // close box stop the making at the next page. Its own loop is the only
+    // one that turns meanwhile.
+    TableData data = copyRows(query);
     PreparedReport prepared;
+    std::exception_ptr failed;
     {
         ProgressWindow progress(parent);
-        ComposeOptions options;
-        options.progress = [&progress](int page) { return progress.update(page); };
+        std::thread making([&] {
+            ComposeOptions options;
+            options.progress = [&progress](int page) {
+                QMetaObject::invokeMethod(
+                    &progress, [&progress, page] { progress.update(page); }, Qt::QueuedConnection);
+                return !progress.cancelled();
+            };
+            try {
+                prepared = compose(definition, data, options);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&progress, &ProgressWindow::accept, Qt::QueuedConnection);
+        });
+        const auto joined = qScopeGuard([&making] { making.join(); });
+        progress.exec();
+    }
+    // The query is left where the walk left it, as after a walk over itself.
+    leaveAt(query, data.current());
+    if (failed) {
         try {
-            prepared = compose(definition, data, options);
+            std::rethrow_exception(failed);
         } catch (const ReportError& e) {
-            data.finish();
-            progress.hide();
             dialogs::show({dialogs::Icon::Stop, QStringLiteral("Hata"), e.message()});
             return;
         }
-        data.finish();
     }
     if (prepared.pages.empty())
         return;

@@ -689,10 +689,6 @@ bool ProgressWindow::update(int page)
         return false;
     if (!isVisible())
         show();
-    // Pages are made on the window thread, between calls here: the window
-    // paints the new number and a click on "Vazgeç" is taken now, or the
-    // cancel button would only work once every page was made.
-    QApplication::processEvents();
     return !m_cancelled;
 }
 

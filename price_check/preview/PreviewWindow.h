@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QDialog>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -155,8 +156,9 @@ class ProgressWindow : public QDialog
     Q_OBJECT
 public:
     explicit ProgressWindow(QWidget* parent = nullptr);
-    // Shows the page number; false once the user cancelled.
+    // Shows the page number (and the window); false once the user cancelled.
     bool update(int page);
+    // Also for the thread that makes the pages.
     bool cancelled() const { return m_cancelled; }
     // Esc and the close box cancel as "Vazgeç" does.
     void reject() override;
@@ -164,7 +166,7 @@ public:
 private:
     QLabel* m_label = nullptr;
     QPushButton* m_cancel = nullptr;
-    bool m_cancelled = false;
+    std::atomic<bool> m_cancelled{false};
 };
 
 } // namespace tervalin::report

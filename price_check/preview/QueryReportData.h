@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 #include "report/Composer.h"
+#include "report/TableData.h"
 
 namespace tervalin::report {
 
@@ -30,5 +31,40 @@ public:
 private:
     db::Query& m_query;
 };
+
+// The query's rows copied, every column, for a preparation on another thread.
+inline TableData copyRows(const db::Query& query)
+{
+    QStringList names;
+    std::vector<bool> text;
+    for (int c = 0; c < query.columnCount(); ++c) {
+        names << query.column(c).name;
+        text.push_back(query.column(c).type == db::FieldType::Text);
+    }
+    TableData table(query.name(), names, std::move(text));
+    for (int r = 0; r < query.recordCount(); ++r) {
+        std::vector<TableData::Cell> row(size_t(query.columnCount()));
+        for (int c = 0; c < query.columnCount(); ++c) {
+            row[size_t(c)].value = query.value(r, c);
+            if (query.column(c).type != db::FieldType::Text)
+                row[size_t(c)].decimal = query.asDecimal(r, c);
+        }
+        table.addRow(std::move(row));
+    }
+    return table;
+}
+
+// Puts the query on the row a walk over its copy was left on, and tells its
+// viewers, as a walk over the query itself would have.
+inline void leaveAt(db::Query& query, int row)
+{
+    if (row < 0)
+        return;
+    {
+        const QSignalBlocker quiet(&query);
+        query.setCurrentRow(row);
+    }
+    emit query.currentRowChanged(query.currentRow());
+}
 
 } // namespace tervalin::report
