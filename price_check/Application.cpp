@@ -133,8 +133,7 @@ void TApplication::handleException(std::exception_ptr error)
     }
     const dialogs::Message message{dialogs::Icon::Stop, title(), errorBoxText(text)};
     const auto same = [&message](const dialogs::Message& m) { return m.text == message.text; };
-    if (g_openBoxes.contains(message.text) ||
-        std::any_of(g_waitingBoxes.begin(), g_waitingBoxes.end(), same))
+    if (g_openBoxes.contains(message.text) || std::any_of(g_waitingBoxes.begin(), g_waitingBoxes.end(), same))
         return;
     if (errors::held()) {
         g_waitingBoxes.push_back(message);

@@ -11,10 +11,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QTimer>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QTimer>
 
 namespace tervalin {
 

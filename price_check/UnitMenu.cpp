@@ -246,7 +246,8 @@ void TFrmMenu::buildLayout()
     // none is thrown into the toolkit's frames.
     connect(BClose, &QToolButton::clicked, this, errors::reporting([this] { BCloseClick(); }));
     connect(BPrint, &QToolButton::clicked, this, errors::reporting([this] { BPrintClick(); }));
-    connect(RxSpeedButton1, &QToolButton::clicked, this, errors::reporting([this] { RxSpeedButton1Click(); }));
+    connect(RxSpeedButton1, &QToolButton::clicked, this,
+            errors::reporting([this] { RxSpeedButton1Click(); }));
 
     Bevel2 = new QFrame(this);
     Bevel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -23,8 +23,8 @@
 #include "widgets/WaitPanel.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
@@ -1056,11 +1056,16 @@ void TestFaults::overlapsGiveOneAnsweringBoxPerCause_data()
     QTest::addColumn<QString>("overlap");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<int>("boxes");
-    QTest::newRow("list refused in a scan's wait, Enter") << "in a wait" << "Return" << 1;
-    QTest::newRow("list refused in a scan's wait, Esc") << "in a wait" << "Escape" << 1;
-    QTest::newRow("list refused in a scan's wait, button") << "in a wait" << "button" << 1;
-    QTest::newRow("list refused and scan unanswered in one wait") << "two at once" << "Return" << 2;
-    QTest::newRow("list refused under the scan's box") << "under a box" << "Escape" << 2;
+    QTest::newRow("list refused in a scan's wait, Enter") << "in a wait"
+                                                          << "Return" << 1;
+    QTest::newRow("list refused in a scan's wait, Esc") << "in a wait"
+                                                        << "Escape" << 1;
+    QTest::newRow("list refused in a scan's wait, button") << "in a wait"
+                                                           << "button" << 1;
+    QTest::newRow("list refused and scan unanswered in one wait") << "two at once"
+                                                                  << "Return" << 2;
+    QTest::newRow("list refused under the scan's box") << "under a box"
+                                                       << "Escape" << 2;
     QTest::newRow("scanner burst at a box") << "burst" << QString() << 1;
 }
 

@@ -1,10 +1,10 @@
 #include "PreviewWindow.h"
 
 #include "Application.h"
-#include "core/ErrorReports.h"
 #include "Printing.h"
 #include "Renderer.h"
 #include "Service.h"
+#include "core/ErrorReports.h"
 #include "platform/Keyboard.h"
 #include "platform/Mailer.h"
 #include "report/Composer.h"
