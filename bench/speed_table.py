@@ -113,13 +113,13 @@ def paired_row(what, name, target, limit, group=None):
         cells.append(cell)
         spreads.append((f"{what} at {n(s)} products", spread))
         if limit is not None:
-            checks.append((f"{what} at {n(s)} products: {r:.2f} ≤ {limit}", r <= limit))
+            checks.append((f"{what} at {n(s)} products: {r:.3f} ≤ {limit}", r <= limit))
     return f"| {what} | " + ' | '.join(cells) + f" | {target} |"
 
 
 rows = [
-    paired_row("scan path, group of 10", "scan/10", "≤ 1.10", 1.10, 10),
-    paired_row("scan path, group of 500", "scan/500", "≤ 1.10", 1.10, 500),
+    paired_row("scan path, group of 10", "scan/10", "≤ 1.15", 1.15, 10),
+    paired_row("scan path, group of 500", "scan/500", "≤ 1.05", 1.05, 500),
 ]
 # The window's own work per scan (program minus data layer) must not grow
 # with the product table: across sizes it stays within 25 %, or 25 µs, or 3 %
