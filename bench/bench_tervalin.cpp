@@ -12,13 +12,13 @@
 //   valgrind --tool=callgrind --instr-atstart=no bench_tervalin DATABASE --instructions=10,500
 
 #include "Application.h"
+#include "QueryReportData.h"
 #include "UnitGenel.h"
 #include "UnitMenu.h"
 #include "core/Statements.h"
 #include "db/Charset.h"
 #include "db/ListLoader.h"
 #include "db/Query.h"
-#include "preview/QueryReportData.h"
 #include "preview/Renderer.h"
 #include "report/Composer.h"
 #include "widgets/LookupCombo.h"

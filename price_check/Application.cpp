@@ -1,7 +1,5 @@
 #include "Application.h"
 
-#include "Service.h"
-
 #include "core/DatabaseFailures.h"
 #include "core/ErrorReports.h"
 #include "core/Errors.h"
@@ -100,6 +98,13 @@ void showWaitingBoxes()
 {
     std::vector<dialogs::Message> now;
     now.swap(g_waitingBoxes);
+    // The window was closed while it waited (the program is ending): what
+    // waited to be said for it goes with it.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    if (std::none_of(windows.begin(), windows.end(), [](const QWidget* w) {
+            return w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog);
+        }))
+        return;
     for (std::size_t i = 0; i < now.size(); ++i) {
         if (errors::held()) {
             // A box's own loop began another wait: the rest wait for its end.
@@ -143,52 +148,5 @@ void TApplication::handleException(std::exception_ptr error)
     }
     showBox(message);
 }
-
-namespace dialogs {
-namespace {
-
-class ScreenBoxes : public MessageBoxes
-{
-public:
-    void show(const Message& message) override
-    {
-        // Parented to its window: on a Wayland desktop the compositor alone
-        // places a box, and only a box with a parent goes over its window.
-        QMessageBox box(message.icon == Icon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon,
-                        message.title, message.text, QMessageBox::Ok, parentWindow());
-        box.setWindowModality(Qt::ApplicationModal);
-        box.exec();
-    }
-};
-
-} // namespace
-
-QWidget* parentWindow()
-{
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
-    // No window has the keyboard (it may be with another program for a
-    // moment): the box still belongs to the program's window.
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && !w->isMinimized() &&
-            (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
-            return w;
-    return nullptr;
-}
-
-void show(const Message& message)
-{
-    sarkova::Service<MessageBoxes, ScreenBoxes>::get().show(message);
-}
-
-MessageBoxes& onScreen()
-{
-    static ScreenBoxes screen;
-    return screen;
-}
-
-} // namespace dialogs
 
 } // namespace tervalin

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "FrReport.h"
 #include "core/ListAttempts.h"
 #include "core/ScanBurst.h"
 #include "db/Connection.h"
-#include "preview/FrReport.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

@@ -20,6 +20,8 @@ layer_of() {
     price_check/report/*) layer=report ;;
     price_check/db/*) layer=db ;;
     price_check/platform/*) layer=platform ;;
+    price_check/widgets/*) layer=widgets ;;
+    price_check/preview/*) layer=preview ;;
     price_check/*) layer=windows ;;
     disc_launcher/core/*) layer=launcher-core ;;
     disc_launcher/platform/*) layer=launcher-platform ;;
@@ -39,7 +41,13 @@ declare -A allowed=(
   [report]="base core report"
   [db]="base core report db"
   [platform]="base core platform"
-  [windows]="base session keyring shell core report db platform windows"
+  # The widgets and the preview know nothing of the windows or the
+  # application object; the preview nothing of the database either. (The
+  # grid's model, the drop-down's list and the waiting panel still take the
+  # data layer's queries and calls.)
+  [widgets]="base core report db platform widgets"
+  [preview]="base core report platform widgets preview"
+  [windows]="base session keyring shell core report db platform widgets preview windows"
   [launcher-core]="base launcher-core"
   [launcher-platform]="base launcher-core launcher-platform"
   [launcher-windows]="base session shell launcher-core launcher-platform launcher-windows"

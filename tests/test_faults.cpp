@@ -270,6 +270,8 @@ private slots:
     void aClosedPortAtStartGivesOneBox();
     void overlapsGiveOneAnsweringBoxPerCause_data();
     void overlapsGiveOneAnsweringBoxPerCause();
+    void theProgramEndsWellInAnOverlap_data();
+    void theProgramEndsWellInAnOverlap();
 
 private:
     // The server stopped and started again, as a backup or an update does.
@@ -1051,22 +1053,25 @@ void TestFaults::overlapsGiveOneAnsweringBoxPerCause_data()
     // How two things at once meet: the product list is turned away by the
     // server while a scan waits for its stalled link, and the scan is then
     // answered ("in a wait") or runs out of time too ("two at once"); the
-    // list is turned away while the scan's box is open ("under a box"); a
-    // scanner's burst comes while a box is open ("burst").
+    // list is turned away while the box of a scan (a barcode of no product)
+    // is open ("under a box"); a scanner's burst comes while a box is open
+    // ("burst"). `other` begins the text of the box beside the refusal's.
     QTest::addColumn<QString>("overlap");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<int>("boxes");
+    QTest::addColumn<QString>("other");
     QTest::newRow("list refused in a scan's wait, Enter") << "in a wait"
-                                                          << "Return" << 1;
+                                                          << "Return" << 1 << QString();
     QTest::newRow("list refused in a scan's wait, Esc") << "in a wait"
-                                                        << "Escape" << 1;
+                                                        << "Escape" << 1 << QString();
     QTest::newRow("list refused in a scan's wait, button") << "in a wait"
-                                                           << "button" << 1;
+                                                           << "button" << 1 << QString();
     QTest::newRow("list refused and scan unanswered in one wait") << "two at once"
-                                                                  << "Return" << 2;
-    QTest::newRow("list refused under the scan's box") << "under a box"
-                                                       << "Escape" << 2;
-    QTest::newRow("scanner burst at a box") << "burst" << QString() << 1;
+                                                                  << "Return" << 2 << db::kNoAnswerText;
+    QTest::newRow("list refused under the scan's box")
+        << "under a box"
+        << "Escape" << 2 << QStringLiteral("Girilen Barkodda [1234567890123]");
+    QTest::newRow("scanner burst at a box") << "burst" << QString() << 1 << QString();
 }
 
 void TestFaults::overlapsGiveOneAnsweringBoxPerCause()
@@ -1074,6 +1079,7 @@ void TestFaults::overlapsGiveOneAnsweringBoxPerCause()
     QFETCH(QString, overlap);
     QFETCH(QString, answer);
     QFETCH(int, boxes);
+    QFETCH(QString, other);
     QVERIFY(refuseAttachments(QStringLiteral("IKINCI"), kRefusal));
     const auto allow = qScopeGuard([&] { refuseAttachments({}, {}); });
     const int throughDispatch = TApplication::exceptionsThroughDispatch();
@@ -1121,8 +1127,12 @@ void TestFaults::overlapsGiveOneAnsweringBoxPerCause()
                 m_relay->setMode(LinkRelay::Mode::Pass);
         });
         driver.start();
-        m_relay->setMode(LinkRelay::Mode::Stall);
-        xdotoolLater(scanKeys(kFirstBox));
+        if (underABox) {
+            xdotoolLater(scanKeys(QStringLiteral("1234567890123")));
+        } else {
+            m_relay->setMode(LinkRelay::Mode::Stall);
+            xdotoolLater(scanKeys(kFirstBox));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(onScreen.closed == boxes, 40000);
         QVERIFY(released);
         m_relay->setMode(LinkRelay::Mode::Pass);
@@ -1138,9 +1148,9 @@ void TestFaults::overlapsGiveOneAnsweringBoxPerCause()
         return b.message.text.startsWith(failures::sentence(failures::Cause::Reported) + u'\n') &&
                b.message.text.contains(kRefusal);
     }));
-    if (boxes == 2)
+    if (!other.isEmpty())
         QVERIFY(std::any_of(m_boxes.begin(), m_boxes.end(),
-                            [](const Box& b) { return b.message.text.startsWith(db::kNoAnswerText); }));
+                            [&other](const Box& b) { return b.message.text.startsWith(other); }));
     QCOMPARE(TApplication::exceptionsThroughDispatch(), throughDispatch);
     // Nothing is held up afterwards: the next box scanned is answered (the
     // server lets every attachment in again: one that ran out of time may
@@ -1149,6 +1159,47 @@ void TestFaults::overlapsGiveOneAnsweringBoxPerCause()
     m_boxes.clear();
     QTRY_VERIFY_WITH_TIMEOUT(m_window->isActiveWindow(), 10000);
     CHECK(theSecondBoxIsAnswered());
+}
+
+void TestFaults::theProgramEndsWellInAnOverlap_data()
+{
+    // The product list is turned away while a scan waits: its box waits for
+    // the scan ("box waiting"), or the scan is answered and the box is open
+    // ("box open"). Closing the window is for the waiting box only: with a box
+    // open, Alt+F4 is the box's.
+    QTest::addColumn<QString>("overlap");
+    QTest::addColumn<int>("signal"); // none: the window is closed (Alt+F4)
+    QTest::newRow("box waiting, window closed") << "box waiting" << 0;
+    QTest::newRow("box waiting, SIGTERM") << "box waiting" << int(SIGTERM);
+    QTest::newRow("box open, SIGTERM") << "box open" << int(SIGTERM);
+    QTest::newRow("box open, SIGHUP") << "box open" << int(SIGHUP);
+}
+
+void TestFaults::theProgramEndsWellInAnOverlap()
+{
+    QFETCH(QString, overlap);
+    QFETCH(int, signal);
+    QVERIFY(refuseAttachments(QStringLiteral("IKINCI"), kRefusal));
+    const auto allow = qScopeGuard([&] { refuseAttachments({}, {}); });
+    m_relay->holdLaterLinks(1, LinkRelay::Mode::Stall);
+    QProcess program;
+    QString window;
+    const long long windowLink = m_relay->newestLink() + 1;
+    CHECK(startProgramOnItsWindow(program, window));
+    const long long listLink = windowLink + 1;
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->newestLink() >= listLink, 20000);
+    m_relay->setMode(LinkRelay::Mode::Stall);
+    QVERIFY(test::xdotool(scanKeys(kFirstBox)));
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->unreadFromProgram(windowLink) > 0, 20000);
+    // The list's attach reaches the server, which turns it away and closes it.
+    QVERIFY(m_relay->setLinkMode(listLink, LinkRelay::Mode::Pass));
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->roundTrips(listLink) < 0, 20000);
+    if (overlap == QLatin1String("box open")) {
+        m_relay->setMode(LinkRelay::Mode::Pass);
+        // The scan is answered; the refusal's box opens over the window.
+        QTRY_VERIFY_WITH_TIMEOUT(windowsOf(program.processId()).size() == 2, 20000);
+    }
+    endsWellOnRequest(program, window, signal);
 }
 
 TERVALIN_GUI_TEST_MAIN(TestFaults)

@@ -1,12 +1,12 @@
 // The equivalent-price report: page composition, positions, formats and
 // colours, the expression error, and one rendering read back from a PDF.
 
+#include "FrReport.h"
 #include "ReportTestData.h"
 #include "TestSupport.h"
 #include "UnitGenel.h"
 #include "UnitMenu.h"
 #include "db/Query.h"
-#include "preview/FrReport.h"
 #include "preview/PreviewWindow.h"
 #include "preview/Renderer.h"
 #include "report/Composer.h"

@@ -1,6 +1,5 @@
 #include "PreviewWindow.h"
 
-#include "Application.h"
 #include "Printing.h"
 #include "Renderer.h"
 #include "Service.h"
@@ -11,6 +10,7 @@
 #include "report/Find.h"
 #include "report/ReportFile.h"
 #include "widgets/Glyphs.h"
+#include "widgets/MessageBoxes.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

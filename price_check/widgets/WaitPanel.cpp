@@ -120,8 +120,11 @@ db::Waiter::Outcome WaitPanel::wait(db::Call& call, std::chrono::steady_clock::t
         parentWidget()->unsetCursor();
 
     const Outcome outcome = call.done() ? Outcome::Done : m_outcome;
-    if (m_closeRequested && parentWidget())
-        QTimer::singleShot(0, parentWidget(), &QWidget::close);
+    if (m_closeRequested && parentWidget()) {
+        // Posted ahead of the boxes that waited for this wait: the window is
+        // closed before they would open, and they are dropped with it.
+        QMetaObject::invokeMethod(parentWidget(), &QWidget::close, Qt::QueuedConnection);
+    }
     QTimer::singleShot(0, this, &WaitPanel::finished);
     return outcome;
 }

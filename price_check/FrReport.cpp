@@ -1,8 +1,8 @@
 #include "FrReport.h"
 
 #include "Application.h"
-#include "PreviewWindow.h"
 #include "QueryReportData.h"
+#include "preview/PreviewWindow.h"
 #include "report/Composer.h"
 
 #include <QScopeGuard>
