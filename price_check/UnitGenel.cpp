@@ -64,10 +64,10 @@ int FindProductWithEquivalents(db::Query& query, const QString& Barcode)
 
 QVariant EnsureLookupValue(LookupCombo& combo, bool ToLast)
 {
-    db::Query* list = combo.listSource();
+    RowSet* list = combo.listSource();
     if (combo.value().isNull() && list && list->isOpen() && list->recordCount() > 0) {
         const QSignalBlocker quiet(list); // no repaint while the list moves
-        ToLast ? list->last() : list->first();
+        list->setCurrentRow(ToLast ? list->recordCount() - 1 : 0);
     }
     if (combo.value().isNull() && list && list->currentRow() >= 0) {
         emit list->currentRowChanged(list->currentRow());

@@ -41,11 +41,10 @@ declare -A allowed=(
   [report]="base core report"
   [db]="base core report db"
   [platform]="base core platform"
-  # The widgets and the preview know nothing of the windows or the
-  # application object; the preview nothing of the database either. (The
-  # grid's model, the drop-down's list and the waiting panel still take the
-  # data layer's queries and calls.)
-  [widgets]="base core report db platform widgets"
+  # The widgets and the preview know nothing of the windows, the
+  # application object or the database: they show rows (core/RowSet.h) and
+  # wait for calls (core/Waiting.h) whatever reads them.
+  [widgets]="base core report platform widgets"
   [preview]="base core report platform widgets preview"
   [windows]="base session keyring shell core report db platform widgets preview windows"
   [launcher-core]="base launcher-core"

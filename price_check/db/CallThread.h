@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Waiting.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,18 +16,18 @@ namespace tervalin::db {
 
 // One call to the database client library that runs on a CallThread while the
 // caller waits for it, or stops waiting.
-class Call
+class Call final : public PendingCall
 {
 public:
     explicit Call(std::function<void(Call&)> job) : m_job(std::move(job)) {}
 
-    bool done() const;
+    bool done() const override;
     // Blocks until the call is done or the time is up; true when done.
-    bool waitFor(std::chrono::milliseconds limit) const;
+    bool waitFor(std::chrono::milliseconds limit) const override;
     // Runs `notify` once the call is done (at once when it is). It runs on the
     // call's thread: it may only post to the caller. Replaced or removed with
     // an empty function.
-    void onDone(std::function<void()> notify);
+    void onDone(std::function<void()> notify) override;
     // The call's failure, rethrown on the caller's side once it is done.
     void rethrow() const;
 

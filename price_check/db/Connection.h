@@ -2,6 +2,7 @@
 
 #include "core/ConnectionSettings.h"
 #include "core/DatabaseFailures.h"
+#include "core/Waiting.h"
 
 #include "WaitLimits.h"
 
@@ -30,20 +31,8 @@ using ConnectionSettings = tervalin::ConnectionSettings;
 class Call;
 class CallThread;
 
-// How the program waits for a call to a server that takes longer than a
-// blink. The window's waiter keeps the window painting, shows that it is
-// waiting and lets the user give up; without one the caller just blocks until
-// the call is done or its time is up.
-class Waiter
-{
-public:
-    enum class Outcome { Done, TimedOut, GivenUp };
-    virtual ~Waiter() = default;
-    // Returns once the call is done, the deadline has passed or the user gave
-    // up. `started` is when the call began.
-    virtual Outcome wait(Call& call, std::chrono::steady_clock::time_point started,
-                         std::chrono::steady_clock::time_point deadline) = 0;
-};
+// How the program waits for a call to a server (the window's waiting panel).
+using Waiter = tervalin::Waiter;
 
 // The first line of the error when a server did not answer in time; the
 // client library's own text follows on the next line.

@@ -112,7 +112,7 @@ struct Query::Messages
 };
 
 Query::Query(Connection& connection, QString name, QObject* parent)
-    : QObject(parent), m_connection(connection), m_name(std::move(name))
+    : RowSet(parent), m_connection(connection), m_name(std::move(name))
 {
 }
 

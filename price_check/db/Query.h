@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Formats.h"
+#include "core/RowSet.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -58,7 +59,7 @@ struct Column
 // memory with a current row, like a client-side data set. Statements run in the
 // connection's one transaction. Every failure throws DbError with the client
 // library's text.
-class Query : public QObject
+class Query final : public RowSet
 {
     Q_OBJECT
 public:
@@ -79,7 +80,7 @@ public:
     // Binds the first parameter, whatever its name.
     void setFirstParam(const QVariant& value);
 
-    bool isOpen() const { return m_open; }
+    bool isOpen() const override { return m_open; }
     void open();
     void close();
     // Takes over another query's rows, its columns from `firstColumn` on, as
@@ -94,32 +95,38 @@ public:
     // False when it failed.
     bool prepareNow() noexcept;
 
-    int recordCount() const { return m_rowCount; }
+    int recordCount() const override { return m_rowCount; }
     // The current row: 0-based, -1 when closed or empty.
-    int currentRow() const { return m_current; }
+    int currentRow() const override { return m_current; }
     // The record number as users count: 1 for the first row, 0 when there is none.
     int recNo() const { return m_current + 1; }
-    void setCurrentRow(int row);
+    void setCurrentRow(int row) override;
     void first() { setCurrentRow(m_rowCount > 0 ? 0 : -1); }
     void last() { setCurrentRow(m_rowCount - 1); }
     // No current row: closed or empty.
     bool eof() const { return m_current < 0; }
 
-    int columnCount() const { return int(m_columns.size()); }
+    int columnCount() const override { return int(m_columns.size()); }
     const Column& column(int index) const { return m_columns[size_t(index)]; }
+    QString columnName(int index) const override { return column(index).name; }
+    bool isNumber(int index) const override
+    {
+        const FieldType type = column(index).type;
+        return type == FieldType::Integer || type == FieldType::Numeric || type == FieldType::Float;
+    }
     // -1 when the result has no column of that name.
-    int fieldIndex(const QString& name) const;
+    int fieldIndex(const QString& name) const override;
     // As fieldIndex, but a missing column is an error.
-    int field(const QString& name) const;
+    int field(const QString& name) const override;
 
     bool isNull(int row, int col) const { return m_columns[size_t(col)].nulls[size_t(row)] != 0; }
-    QVariant value(int row, int col) const;
+    QVariant value(int row, int col) const override;
     // Null reads as 0 or empty text.
-    std::int64_t asInteger(int row, int col) const;
+    std::int64_t asInteger(int row, int col) const override;
     double asDouble(int row, int col) const;
     // A number as the database keeps it, for exact rounding; empty reads as 0.
-    formats::Decimal asDecimal(int row, int col) const;
-    QString asString(int row, int col) const;
+    formats::Decimal asDecimal(int row, int col) const override;
+    QString asString(int row, int col) const override;
 
     // The same, on the current row, by column name.
     QVariant value(const QString& name) const { return value(m_current, field(name)); }
@@ -130,23 +137,18 @@ public:
     // Finds the first row whose column holds the integer; -1 when none does.
     // On the indexed field this costs the same at any row count, elsewhere a
     // pass over the rows.
-    int locate(int col, std::int64_t key) const;
+    int locate(int col, std::int64_t key) const override;
     // Finds the first row whose text column starts with the prefix, letters
     // compared in Turkish upper case (i and İ alike, ı and I alike); -1 when
     // none does, or the column holds no text.
-    int findPrefix(int col, const QString& prefix) const;
+    int findPrefix(int col, const QString& prefix) const override;
 
     // An integer field looked up by locate() often, such as a list's key: every
     // open indexes it once, before opened() is signalled. Empty for none.
-    void setIndexedField(const QString& name);
+    void setIndexedField(const QString& name) override;
     const QString& indexedField() const { return m_indexedField; }
     // What the index holds, in bytes.
     std::size_t indexBytes() const { return m_index.bytes(); }
-
-signals:
-    void opened();
-    void closed();
-    void currentRowChanged(int row);
 
 private:
     // Attaches when needed, prepares and reads every row; a failure leaves

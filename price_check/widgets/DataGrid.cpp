@@ -2,7 +2,7 @@
 
 #include "WindowFont.h"
 #include "core/Formats.h"
-#include "db/Query.h"
+#include "core/RowSet.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -17,12 +17,12 @@ namespace tervalin {
 
 using sarkova::windowFont;
 
-QueryTableModel::QueryTableModel(db::Query& query, std::vector<GridColumn> columns)
+QueryTableModel::QueryTableModel(RowSet& query, std::vector<GridColumn> columns)
     : QAbstractTableModel(&query), m_query(query), m_columns(std::move(columns))
 {
-    connect(&m_query, &db::Query::opened, this, &QueryTableModel::reset);
-    connect(&m_query, &db::Query::closed, this, &QueryTableModel::reset);
-    connect(&m_query, &db::Query::currentRowChanged, this, [this](int row) {
+    connect(&m_query, &RowSet::opened, this, &QueryTableModel::reset);
+    connect(&m_query, &RowSet::closed, this, &QueryTableModel::reset);
+    connect(&m_query, &RowSet::currentRowChanged, this, [this](int row) {
         const int old = m_indicatorRow;
         if (m_replacing || row == old)
             return; // the reset of an open marked it already
@@ -76,11 +76,11 @@ void QueryTableModel::mapFields()
     const int count = m_query.columnCount();
     bool same = int(m_mappedNames.size()) == count;
     for (int i = 0; same && i < count; ++i)
-        same = m_query.column(i).name == m_mappedNames[size_t(i)];
+        same = m_query.columnName(i) == m_mappedNames[size_t(i)];
     if (!same) {
         m_mappedNames.clear();
         for (int i = 0; i < count; ++i)
-            m_mappedNames.push_back(m_query.column(i).name);
+            m_mappedNames.push_back(m_query.columnName(i));
         m_mappedIndex.clear();
         for (const GridColumn& c : m_columns)
             m_mappedIndex.push_back(m_query.fieldIndex(c.field));
@@ -122,10 +122,7 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole: {
         if (field < 0)
             return {};
-        const auto type = m_query.column(field).type;
-        const bool number =
-            type == db::FieldType::Integer || type == db::FieldType::Numeric || type == db::FieldType::Float;
-        return int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        return int((m_query.isNumber(field) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     case Qt::ForegroundRole: {
         if (!cellParams)
@@ -354,10 +351,10 @@ void DataGrid::setQueryModel(QueryTableModel* model)
     for (size_t i = 0; i < model->columns().size(); ++i)
         setColumnWidth(int(i), model->columns()[i].width);
     // Whatever reaches the query goes with the model.
-    db::Query& query = model->query();
+    RowSet& query = model->query();
     connect(model, &QAbstractItemModel::modelReset, this,
             [this, &query] { followQuery(query.currentRow()); });
-    connect(&query, &db::Query::currentRowChanged, this, &DataGrid::followQuery);
+    connect(&query, &RowSet::currentRowChanged, this, &DataGrid::followQuery);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, model,
             [this, &query](const QModelIndex& current) {
                 if (!m_syncing && current.isValid())

@@ -8,11 +8,9 @@
 #include <functional>
 #include <vector>
 
-namespace tervalin::db {
-class Query;
-}
-
 namespace tervalin {
+
+class RowSet;
 
 // One column of a data grid: the query's column, its title, width in pixels
 // and how its values are shown.
@@ -25,15 +23,15 @@ struct GridColumn
     Format format = Format::Default;
 };
 
-// A read-only table model over a query. The grid and the query share one
-// current row: moving either moves the other. The model belongs to its query
-// and is deleted with it, so a view never reads a query that is gone: it is
-// left with an empty model instead.
+// A read-only table model over a set of rows (the price list's query). The
+// grid and the rows share one current row: moving either moves the other. The
+// model belongs to its rows and is deleted with them, so a view never reads
+// rows that are gone: it is left with an empty model instead.
 class QueryTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    QueryTableModel(db::Query& query, std::vector<GridColumn> columns);
+    QueryTableModel(RowSet& query, std::vector<GridColumn> columns);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -41,7 +39,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     const std::vector<GridColumn>& columns() const { return m_columns; }
-    db::Query& query() const { return m_query; }
+    RowSet& query() const { return m_query; }
 
     // Asked for the text colour of every data cell as it is drawn, with the row
     // being drawn.
@@ -68,7 +66,7 @@ private:
     void reset();
     void mapFields();
 
-    db::Query& m_query;
+    RowSet& m_query;
     std::vector<GridColumn> m_columns;
     std::vector<int> m_fieldIndex; // query column of each grid column, -1 when missing or closed
     // The query's column names last seen open, and the grid's columns in them.

@@ -1,7 +1,7 @@
 #include "LookupCombo.h"
 
 #include "core/ErrorReports.h"
-#include "db/Query.h"
+#include "core/RowSet.h"
 #include "widgets/Glyphs.h"
 
 #include <QApplication>
@@ -90,7 +90,7 @@ LookupCombo::LookupCombo(QWidget* parent) : QLineEdit(parent)
 
 LookupCombo::~LookupCombo() = default;
 
-void LookupCombo::setListSource(db::Query* list, const QString& keyField, const QString& listField,
+void LookupCombo::setListSource(RowSet* list, const QString& keyField, const QString& listField,
                                 std::vector<GridColumn> listColumns)
 {
     m_list = list;
@@ -103,7 +103,7 @@ void LookupCombo::setListSource(db::Query* list, const QString& keyField, const 
         m_view->setColumnWidth(int(i), m_model->columns()[i].width);
     m_view->setFont(font());
     m_view->horizontalHeader()->setFont(font());
-    connect(list, &db::Query::opened, this, &LookupCombo::listReopened);
+    connect(list, &RowSet::opened, this, &LookupCombo::listReopened);
 }
 
 void LookupCombo::listReopened()

@@ -13,11 +13,9 @@ class QFrame;
 class QTableView;
 class QToolButton;
 
-namespace tervalin::db {
-class Query;
-}
-
 namespace tervalin {
+
+class RowSet;
 
 // A lookup drop-down over a list query: its value is a key of the list (or
 // null), its text the shown column of that row. The text can only ever be a
@@ -38,9 +36,9 @@ public:
     explicit LookupCombo(QWidget* parent = nullptr);
     ~LookupCombo() override;
 
-    void setListSource(db::Query* list, const QString& keyField, const QString& listField,
+    void setListSource(RowSet* list, const QString& keyField, const QString& listField,
                        std::vector<GridColumn> listColumns);
-    db::Query* listSource() const { return m_list; }
+    RowSet* listSource() const { return m_list; }
     const QString& keyField() const { return m_keyField; }
 
     QVariant value() const { return m_value; }
@@ -93,7 +91,7 @@ private:
     // case by Turkish rules; -1 when none does.
     int findName(const QString& prefix) const;
 
-    db::Query* m_list = nullptr;
+    RowSet* m_list = nullptr;
     QString m_keyField;
     QString m_listField;
     QVariant m_value;

@@ -1,7 +1,6 @@
 #include "WaitPanel.h"
 
 #include "core/ErrorReports.h"
-#include "db/CallThread.h"
 
 #include "WaitLimits.h"
 
@@ -72,8 +71,8 @@ void WaitPanel::showOverWindow()
     w->setCursor(Qt::BusyCursor);
 }
 
-db::Waiter::Outcome WaitPanel::wait(db::Call& call, std::chrono::steady_clock::time_point started,
-                                    std::chrono::steady_clock::time_point deadline)
+Waiter::Outcome WaitPanel::wait(PendingCall& call, std::chrono::steady_clock::time_point started,
+                                std::chrono::steady_clock::time_point deadline)
 {
     using namespace std::chrono;
     if (m_loop) {

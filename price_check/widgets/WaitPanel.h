@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/Connection.h"
+#include "core/Waiting.h"
 
 #include <QFrame>
 
@@ -20,14 +20,14 @@ namespace tervalin {
 // too. Closing the window (or a request to end the program) gives up and
 // closes once the call is off. Keys typed meanwhile go to `keyTyped` (the
 // window replays them afterwards); clicks go nowhere but to the button.
-class WaitPanel : public QFrame, public db::Waiter
+class WaitPanel : public QFrame, public Waiter
 {
     Q_OBJECT
 public:
     explicit WaitPanel(QWidget* window);
     ~WaitPanel() override;
 
-    Outcome wait(db::Call& call, std::chrono::steady_clock::time_point started,
+    Outcome wait(PendingCall& call, std::chrono::steady_clock::time_point started,
                  std::chrono::steady_clock::time_point deadline) override;
 
     bool waiting() const { return m_loop != nullptr; }
