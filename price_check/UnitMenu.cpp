@@ -682,12 +682,11 @@ void TFrmMenu::DBLCSTOKUpdateData(LookupCombo*, bool&)
     const int code = DBLCSTOK->value().toInt();
     LoadEquivalents(code);
     if (!QSTOK->isOpen()) {
-        if (!QSTOKLoader->loading())
-            return;
-        // The list is still on its way. The product is usually among its own
-        // equivalents, whose row gives its name and first barcode: enough when
-        // the field is empty or holds that barcode (a scan of it). Otherwise
-        // the product's own row gives its name and both barcodes.
+        // The list is still on its way, or the server turned it away for the
+        // moment. The product is usually among its own equivalents, whose row
+        // gives its name and first barcode: enough when the field is empty or
+        // holds that barcode (a scan of it). Otherwise the product's own row
+        // gives its name and both barcodes.
         const int row = QLOAD->fieldIndex(QStringLiteral("SKOD")) < 0
                             ? -1
                             : QLOAD->locate(QLOAD->fieldIndex(QStringLiteral("SKOD")), code);

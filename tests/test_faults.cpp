@@ -1022,10 +1022,13 @@ void TestFaults::aRefusedProductListIsSaidOnceInTurkish()
     w.Edit1->setFocus();
     QTRY_VERIFY(w.Edit1->hasFocus());
     // The scans work on the window's own attachment, and ask for the list
-    // no more than once a minute: no second box.
+    // no more than once a minute: no second box. The drop-down names the
+    // product all the same.
     QVERIFY(scanAndWait(
         kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
     CHECK(expectProduct(kFirstProduct));
+    QTRY_VERIFY(w.DBLCSTOK->text().startsWith(QStringLiteral("TORVANEX")));
+    QCOMPARE(w.Edit1->text(), kFirstBox);
     CHECK(pressF6());
     QVERIFY(scanAndWait(
         kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
