@@ -6,8 +6,8 @@
 
 #include "QtTurkish.h"
 
-#include <QMessageBox>
 #include <QScopeGuard>
+#include <QWidget>
 
 #include <algorithm>
 #include <vector>
