@@ -32,10 +32,10 @@
 #include <optional>
 
 // X11 last: its macros clash with Qt's headers.
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
+#include "XCapsLock.h"
 
 using namespace tervalin;
+using test::xCapsLock;
 
 namespace {
 
@@ -216,17 +216,6 @@ template <class T> QWidget* shown()
         if (qobject_cast<T*>(w) && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed())
             return w;
     return nullptr;
-}
-
-bool xCapsLock()
-{
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy)
-        return false;
-    XkbStateRec state{};
-    XkbGetState(dpy, XkbUseCoreKbd, &state);
-    XCloseDisplay(dpy);
-    return (state.locked_mods & LockMask) != 0;
 }
 
 } // namespace

@@ -18,28 +18,16 @@
 #include <QtTest>
 
 // X11 last: its macros clash with Qt's headers.
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
+#include "XCapsLock.h"
 
 using namespace tervalin;
+using test::xCapsLock;
 
 namespace {
 
 bool onSway()
 {
     return !qEnvironmentVariableIsEmpty("SWAYSOCK");
-}
-
-// Xwayland's own Caps Lock, read and set by a client of its own.
-bool xCapsLock()
-{
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy)
-        return false;
-    XkbStateRec state{};
-    XkbGetState(dpy, XkbUseCoreKbd, &state);
-    XCloseDisplay(dpy);
-    return (state.locked_mods & LockMask) != 0;
 }
 
 void lockXCapsLock()
