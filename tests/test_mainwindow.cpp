@@ -5,6 +5,7 @@
 #include "UnitGenel.h"
 #include "UnitMenu.h"
 #include "core/DatabaseFailures.h"
+#include "core/ErrorReports.h"
 #include "core/Errors.h"
 #include "db/ListLoader.h"
 #include "db/Query.h"
@@ -60,6 +61,7 @@ private slots:
     void openListAcceptsWithEnterOnly();
     void deleteAndLeaveTakesFirstProduct();
     void failedLoadKeepsDropDownFocused();
+    void boxesWaitForAWaitAndOneCauseGivesOneBox();
     void emptyProductTableChangesNothing();
     void destroyedWhileShownWithRows();
 
@@ -562,6 +564,33 @@ void TestMainWindow::destroyedWhileShownWithRows()
     m_window.reset();
     QVERIFY(grid.isNull());
     QCOMPARE(closed, QStringList({"QLOAD", "QGEN", "QSTOK"}));
+}
+
+void TestMainWindow::boxesWaitForAWaitAndOneCauseGivesOneBox()
+{
+    m_messages->clear();
+    const auto error = [](const char* text) {
+        return std::make_exception_ptr(Error(QString::fromUtf8(text)));
+    };
+    {
+        // While the window waits, nothing opens; the same text twice is one box.
+        const errors::Hold waiting;
+        errors::report(error("bağlantı kesildi"));
+        errors::report(error("bağlantı kesildi"));
+        errors::report(error("liste okunamadı"));
+        errors::report(std::make_exception_ptr(SilentAbort()));
+        QVERIFY(m_messages->messages.empty());
+    }
+    // Once the wait is over they open in their order, on the event loop.
+    QVERIFY(m_messages->messages.empty());
+    QTRY_COMPARE(m_messages->messages.size(), size_t(2));
+    QCOMPARE(m_messages->messages[0].text, QStringLiteral("bağlantı kesildi."));
+    QCOMPARE(m_messages->messages[1].text, QStringLiteral("liste okunamadı."));
+    QCOMPARE(m_messages->messages[0].icon, dialogs::Icon::Stop);
+    // Outside a wait a box opens at once, and the same cause again later is
+    // told again.
+    errors::report(error("bağlantı kesildi"));
+    QCOMPARE(m_messages->messages.size(), size_t(3));
 }
 
 TERVALIN_GUI_TEST_MAIN(TestMainWindow)

@@ -1,5 +1,10 @@
 #include "ErrorReports.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <vector>
+
 namespace tervalin::errors {
 namespace {
 Sink& sink()
@@ -25,14 +30,6 @@ void report(std::exception_ptr error) noexcept
     }
 }
 
-} // namespace tervalin::errors
-
-#include <QCoreApplication>
-#include <QMetaObject>
-
-#include <vector>
-
-namespace tervalin::errors {
 namespace {
 int g_holds = 0;
 std::vector<std::function<void()>>& waiting()

@@ -29,18 +29,8 @@ template <typename Handler> void run(Handler&& handler) noexcept
 // instead of throwing them into the toolkit.
 template <typename Handler> auto reporting(Handler handler)
 {
-    return [handler = std::move(handler)] {
-        try {
-            handler();
-        } catch (...) {
-            report(std::current_exception());
-        }
-    };
+    return [handler = std::move(handler)] { run(handler); };
 }
-
-} // namespace tervalin::errors
-
-namespace tervalin::errors {
 
 // While one exists (the window waits for the database, its events turning
 // inside the wait), error boxes are kept back: a box opened inside the wait
