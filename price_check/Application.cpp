@@ -82,14 +82,26 @@ int TApplication::exceptionsThroughDispatch()
 }
 
 namespace {
-// The texts of the boxes open now (a box may open over another) and of those
-// waiting for a wait to end.
+// What a box is about: for a failure of the price database its cause (the
+// sentence it leads with: a stopped server gives a scan and the product list
+// one "did not answer" box), for anything else the server said, and for every
+// other box, its whole text.
+QString causeOf(const QString& text)
+{
+    for (const failures::CauseText& c : failures::allCauses())
+        if (c.cause != failures::Cause::Reported && text.startsWith(c.sentence))
+            return c.sentence;
+    return text;
+}
+
+// The causes of the boxes open now (a box may open over another), and the
+// boxes waiting for a wait to end.
 QStringList g_openBoxes;
 std::vector<dialogs::Message> g_waitingBoxes;
 
 void showBox(const dialogs::Message& message)
 {
-    g_openBoxes.push_back(message.text);
+    g_openBoxes.push_back(causeOf(message.text));
     const auto closed = qScopeGuard([] { g_openBoxes.removeLast(); });
     dialogs::show(message);
 }
@@ -137,8 +149,9 @@ void TApplication::handleException(std::exception_ptr error)
         text = QStringLiteral("Bilinmeyen hata");
     }
     const dialogs::Message message{dialogs::Icon::Stop, title(), errorBoxText(text)};
-    const auto same = [&message](const dialogs::Message& m) { return m.text == message.text; };
-    if (g_openBoxes.contains(message.text) || std::any_of(g_waitingBoxes.begin(), g_waitingBoxes.end(), same))
+    const QString cause = causeOf(message.text);
+    const auto same = [&cause](const dialogs::Message& m) { return causeOf(m.text) == cause; };
+    if (g_openBoxes.contains(cause) || std::any_of(g_waitingBoxes.begin(), g_waitingBoxes.end(), same))
         return;
     if (errors::held()) {
         g_waitingBoxes.push_back(message);

@@ -34,7 +34,8 @@ public:
 
     // Shows an error box: caption the application title, a stop icon, one OK
     // button. A silent abort shows nothing. One cause gives one box: an
-    // error whose box is open or waiting already is not shown again. While
+    // error whose cause (a database failure's leading sentence, else its
+    // text) has a box open or waiting already is not shown again. While
     // the window waits for the database (errors::Hold) the box waits too.
     static void handleException(std::exception_ptr error);
 };

@@ -579,18 +579,32 @@ void TestMainWindow::boxesWaitForAWaitAndOneCauseGivesOneBox()
         errors::report(error("bağlantı kesildi"));
         errors::report(error("liste okunamadı"));
         errors::report(std::make_exception_ptr(SilentAbort()));
+        // A stopped server: the scan and the product list both got no
+        // answer, with the library's texts of each; one cause, one box.
+        const QString noAnswer = failures::sentence(failures::Cause::NoAnswer);
+        errors::report(std::make_exception_ptr(NoAnswerError(noAnswer, 335544721)));
+        errors::report(std::make_exception_ptr(NoAnswerError(
+            noAnswer + QStringLiteral("\nconnection rejected by remote interface"), 335544421)));
+        // What two triggers of the server say are two causes.
+        errors::report(
+            std::make_exception_ptr(DbError(QStringLiteral("exception 1\n-E_RED\n-bir"), 335544517)));
+        errors::report(
+            std::make_exception_ptr(DbError(QStringLiteral("exception 1\n-E_RED\n-iki"), 335544517)));
         QVERIFY(m_messages->messages.empty());
     }
     // Once the wait is over they open in their order, on the event loop.
     QVERIFY(m_messages->messages.empty());
-    QTRY_COMPARE(m_messages->messages.size(), size_t(2));
+    QTRY_COMPARE(m_messages->messages.size(), size_t(5));
     QCOMPARE(m_messages->messages[0].text, QStringLiteral("bağlantı kesildi."));
     QCOMPARE(m_messages->messages[1].text, QStringLiteral("liste okunamadı."));
+    QCOMPARE(m_messages->messages[2].text, errorBoxText(failures::sentence(failures::Cause::NoAnswer)));
+    QVERIFY(m_messages->messages[3].text.endsWith(QStringLiteral("-bir.")));
+    QVERIFY(m_messages->messages[4].text.endsWith(QStringLiteral("-iki.")));
     QCOMPARE(m_messages->messages[0].icon, dialogs::Icon::Stop);
     // Outside a wait a box opens at once, and the same cause again later is
     // told again.
     errors::report(error("bağlantı kesildi"));
-    QCOMPARE(m_messages->messages.size(), size_t(3));
+    QCOMPARE(m_messages->messages.size(), size_t(6));
 }
 
 TERVALIN_GUI_TEST_MAIN(TestMainWindow)
