@@ -538,6 +538,9 @@ void TestFaults::aServerStoppedDuringTheProductListGivesOneBox()
     CHECK(openWindow());
     TFrmMenu& w = *m_window;
     QVERIFY(w.QSTOK->isOpen());
+    // The scan's statement, prepared after the first paint, is in: what
+    // follows is the product list's alone.
+    QTRY_VERIFY(w.QGEN->isPrepared());
     pauseServer(true);
     WaitProbe probe(w);
     const qint64 started = m_clock.elapsed();

@@ -188,9 +188,14 @@ void Query::releaseStatement() noexcept
     }
 }
 
+bool Query::isPrepared() const
+{
+    return m_statement && m_messages && m_statementGeneration == m_connection.generation();
+}
+
 void Query::prepare()
 {
-    if (m_statement && m_messages && m_statementGeneration == m_connection.generation())
+    if (isPrepared())
         return;
     releaseStatement();
     ITransaction* tra = m_connection.transaction();

@@ -94,6 +94,8 @@ public:
     // thrown but left to the next open, which meets it again and reports it.
     // False when it failed.
     bool prepareNow() noexcept;
+    // Prepared on the connection's present attach: an open costs only its run.
+    bool isPrepared() const;
 
     int recordCount() const override { return m_rowCount; }
     // The current row: 0-based, -1 when closed or empty.
