@@ -265,17 +265,20 @@ private:
 // drop-down's update loads the equivalents into the grid and syncs the
 // field), the program's data layer alone without a window, and the client
 // library alone. program - data layer is the window's own work.
+// The data layer's queries use the window's attachment: in the engine's shared
+// mode each attachment has a page cache and page locks of its own, and a
+// third attachment reading the same pages made the window's scans of a group
+// of 500 about 3 % slower than the same statements run alone.
 class ScanWays
 {
 public:
     explicit ScanWays(int group)
         : m_w(window()), m_barcode(QString::fromStdString(barcodeForGroup(group))),
-          m_qgen(m_c, QStringLiteral("QGEN")), m_qload(m_c, QStringLiteral("QLOAD")),
+          m_qgen(m_w.IBDB, QStringLiteral("QGEN_ALONE")), m_qload(m_w.IBDB, QStringLiteral("QLOAD_ALONE")),
           m_lookup(m_raw.prepare("SELECT SKOD FROM STOK WHERE (BARKOD1 = ?) OR (BARKOD2 = ?) ORDER BY SKOD")),
           m_equivalents(m_raw.prepare("SELECT * FROM STOK_KAMU_GRUP_FIYAT(?) ORDER BY FARKFIYAT, PRKFIYAT")),
           m_message(m_raw.barcodeMessage(m_lookup, barcodeForGroup(group)))
     {
-        m_c.setSettings(benchSettings());
         m_qload.setSql(statements::equivalents());
         for (int i = 0; i < 5; ++i) { // caches warm, statements prepared
             program();
@@ -309,7 +312,6 @@ public:
 private:
     TFrmMenu& m_w;
     const QString m_barcode;
-    db::Connection m_c;
     db::Query m_qgen, m_qload;
     Raw m_raw;
     IStatement* m_lookup;
