@@ -10,6 +10,7 @@
 #include "UnitGenel.h"
 #include "core/Statements.h"
 #include "db/Connection.h"
+#include "db/FirebirdCatalogue.h"
 #include "db/Query.h"
 #include "server/LocalPort.h"
 

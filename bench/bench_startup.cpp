@@ -19,6 +19,7 @@
 #include "UnitGenel.h"
 #include "UnitMenu.h"
 #include "core/Statements.h"
+#include "db/FirebirdCatalogue.h"
 #include "db/ListLoader.h"
 #include "db/Query.h"
 #include "server/LinkRelay.h"
@@ -48,6 +49,12 @@ using namespace tervalin;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The Firebird catalogue behind the window: its connection and statements.
+db::FirebirdCatalogue& priceDatabase(const TFrmMenu& window)
+{
+    return db::FirebirdCatalogue::of(window.catalogue());
+}
 
 const QString kScript = QStringLiteral(PROJECT_SOURCE_DIR "/tests/server/firebird-server.sh");
 const QString kBarcode = QStringLiteral("8697000000010"); // the first product of the group of 10
@@ -207,10 +214,11 @@ StartTimes startNow(const db::ConnectionSettings& s, bool remote)
     t.scan = msSince(t0);
     if (remote)
         t.scanRoundTrips = g_relay->roundTrips(link) - tripsBefore;
-    t.scanned = w->QLOAD->isOpen() && w->QLOAD->recordCount() == 10 && !w->DBLCSTOK->text().isEmpty();
-    waitUntil([&] { return !w->QSTOKLoader->loading(); });
+    t.scanned = priceDatabase(*w).QLOAD->isOpen() && priceDatabase(*w).QLOAD->recordCount() == 10 &&
+                !w->DBLCSTOK->text().isEmpty();
+    waitUntil([&] { return !priceDatabase(*w).QSTOKLoader->loading(); });
     t.list = msSince(t0);
-    t.rows = w->QSTOK->recordCount();
+    t.rows = priceDatabase(*w).QSTOK->recordCount();
     w.reset();
     FrmMenu = nullptr;
     return t;
@@ -223,7 +231,7 @@ double startBefore(const db::ConnectionSettings& s)
     auto w = std::make_unique<TFrmMenu>(s);
     FrmMenu = w.get();
     w->FormCreate();
-    ReopenQuery(*w->QSTOK);
+    ReopenQuery(*priceDatabase(*w).QSTOK);
     benchmark::DoNotOptimize(w->grab()); // the first paint of the whole window
     const double ms = msSince(t0);
     w.reset();

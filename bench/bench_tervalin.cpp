@@ -17,6 +17,7 @@
 #include "UnitMenu.h"
 #include "core/Statements.h"
 #include "db/Charset.h"
+#include "db/FirebirdCatalogue.h"
 #include "db/ListLoader.h"
 #include "db/Query.h"
 #include "preview/Renderer.h"
@@ -49,6 +50,12 @@ using namespace Firebird;
 using namespace tervalin;
 
 namespace {
+
+// The Firebird catalogue behind the window: its connection and statements.
+db::FirebirdCatalogue& priceDatabase(const TFrmMenu& window)
+{
+    return db::FirebirdCatalogue::of(window.catalogue());
+}
 
 QString g_database;
 
@@ -204,7 +211,7 @@ TFrmMenu& window()
         g_window->show();
         // The product list is read in the background: the benchmarks of the
         // window at work start once it is there.
-        while (g_window->QSTOKLoader->loading())
+        while (priceDatabase(*g_window).QSTOKLoader->loading())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QApplication::processEvents();
     }
@@ -274,7 +281,8 @@ class ScanWays
 public:
     explicit ScanWays(int group)
         : m_w(window()), m_barcode(QString::fromStdString(barcodeForGroup(group))),
-          m_qgen(m_w.IBDB, QStringLiteral("QGEN_ALONE")), m_qload(m_w.IBDB, QStringLiteral("QLOAD_ALONE")),
+          m_qgen(priceDatabase(m_w).IBDB, QStringLiteral("QGEN_ALONE")),
+          m_qload(priceDatabase(m_w).IBDB, QStringLiteral("QLOAD_ALONE")),
           m_lookup(m_raw.prepare("SELECT SKOD FROM STOK WHERE (BARKOD1 = ?) OR (BARKOD2 = ?) ORDER BY SKOD")),
           m_equivalents(m_raw.prepare("SELECT * FROM STOK_KAMU_GRUP_FIYAT(?) ORDER BY FARKFIYAT, PRKFIYAT")),
           m_message(m_raw.barcodeMessage(m_lookup, barcodeForGroup(group)))
@@ -288,7 +296,7 @@ public:
     }
     void program()
     {
-        const int code = FindProductByBarcode(*m_w.QGEN, m_barcode);
+        const int code = FindProductByBarcode(m_w.catalogue(), m_barcode).code;
         m_w.DBLCSTOK->setValue(code);
         benchmark::DoNotOptimize(m_w.DAOGrid1->model()->rowCount());
     }
@@ -307,7 +315,10 @@ public:
     }
     int rows() const { return m_rows; }
     // The three ways found the same equivalents.
-    bool agree() const { return m_w.QLOAD->recordCount() == m_rows && m_qload.recordCount() == m_rows; }
+    bool agree() const
+    {
+        return priceDatabase(m_w).QLOAD->recordCount() == m_rows && m_qload.recordCount() == m_rows;
+    }
 
 private:
     TFrmMenu& m_w;
@@ -391,7 +402,7 @@ void BM_ProductList(benchmark::State& state)
     IStatement* list = raw.prepare("SELECT SKOD, STOKADI, BARKOD1, BARKOD2 FROM STOK ORDER BY STOKADI");
     int rows = 0;
     auto program = [&] {
-        ReopenQuery(*w.QSTOK); // the drop-down's list model follows
+        ReopenQuery(*priceDatabase(w).QSTOK); // the drop-down's list model follows
         benchmark::DoNotOptimize(w.DBLCSTOK->listView()->model()->rowCount());
     };
     auto library = [&] { rows = raw.run(list, nullptr).first; };
@@ -400,7 +411,7 @@ void BM_ProductList(benchmark::State& state)
     Paired<2> p;
     for (auto _ : state)
         p.iteration(state, program, library);
-    if (w.QSTOK->recordCount() != rows)
+    if (priceDatabase(w).QSTOK->recordCount() != rows)
         state.SkipWithError("the program and the library read different lists");
     state.counters["rows"] = rows;
     state.counters["program_us"] = p.median(0);
@@ -419,7 +430,7 @@ void BM_StartUp(benchmark::State& state)
         w->FormCreate();
         w->show();
         w->repaint();
-        rows = w->QSTOK->recordCount();
+        rows = priceDatabase(*w).QSTOK->recordCount();
     };
     auto library = [&] {
         Raw raw;
@@ -505,19 +516,19 @@ void BM_Memory(benchmark::State& state)
 {
     TFrmMenu& w = window();
     for (auto _ : state)
-        ReopenQuery(*w.QSTOK);
+        ReopenQuery(*priceDatabase(w).QSTOK);
     // What the list holds, its code index included, against the bytes of its text.
-    size_t held = w.QSTOK->indexBytes(), text = 0;
-    for (int c = 0; c < w.QSTOK->columnCount(); ++c) {
-        const db::Column& col = w.QSTOK->column(c);
+    size_t held = priceDatabase(w).QSTOK->indexBytes(), text = 0;
+    for (int c = 0; c < priceDatabase(w).QSTOK->columnCount(); ++c) {
+        const db::Column& col = priceDatabase(w).QSTOK->column(c);
         held += col.ints.capacity() * sizeof(std::int64_t) + col.floats.capacity() * sizeof(double) +
                 col.textBytes.capacity() + col.textEnds.capacity() * sizeof(std::uint32_t) +
                 col.nulls.capacity();
         text += col.textBytes.size();
     }
-    state.counters["rows"] = w.QSTOK->recordCount();
+    state.counters["rows"] = priceDatabase(w).QSTOK->recordCount();
     state.counters["held_MB"] = double(held) / 1e6;
-    state.counters["index_MB"] = double(w.QSTOK->indexBytes()) / 1e6;
+    state.counters["index_MB"] = double(priceDatabase(w).QSTOK->indexBytes()) / 1e6;
     state.counters["text_MB"] = double(text) / 1e6;
     state.counters["held_per_text"] = double(held) / double(text);
     state.counters["rss_MB"] = double(residentBytes()) / 1e6;

@@ -13,7 +13,7 @@ namespace tervalin::report {
 
 FrReport::FrReport() : definition(equivalentsReport()) {}
 
-void FrReport::ShowReport(db::Query& query, QWidget* parent)
+void FrReport::ShowReport(RowSet& query, QWidget* parent)
 {
     // The pages are made on a thread of their own, from a copy of the rows;
     // the progress window shows the page in hand, and its "Vazgeç", Esc or

@@ -6,8 +6,8 @@
 
 class QWidget;
 
-namespace tervalin::db {
-class Query;
+namespace tervalin {
+class RowSet;
 }
 
 namespace tervalin::report {
@@ -25,7 +25,7 @@ public:
     // the progress window; then shows the modal preview until it closes. A
     // failed expression shows the "Hata" box and opens nothing; a cancelled
     // preparation opens nothing. The query is left on its last row.
-    void ShowReport(db::Query& data, QWidget* parent);
+    void ShowReport(RowSet& data, QWidget* parent);
 };
 
 } // namespace tervalin::report

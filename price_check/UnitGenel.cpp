@@ -1,10 +1,7 @@
 #include "UnitGenel.h"
 
 #include "Application.h"
-#include "core/Statements.h"
-#include "db/Charset.h"
-#include "db/Connection.h"
-#include "db/Query.h"
+#include "core/Gs1.h"
 #include "platform/Keyboard.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LookupCombo.h"
@@ -25,41 +22,11 @@ void ShowWarning(const QString& Msg)
     dialogs::show({dialogs::Icon::None, QStringLiteral("Uyarı"), Msg});
 }
 
-void ReopenQuery(db::Query& query)
+FoundProduct FindProductByBarcode(PriceCatalogue& catalogue, const QString& Barcode)
 {
-    query.close();
-    query.open();
-}
-
-namespace {
-
-// The product whose barcode the statement looks up (0: none), from its column
-// of product codes; the query is left open.
-int lookUpBarcode(db::Query& query, const QString& Barcode, const QString& sql, const QString& codeColumn)
-{
-    query.close();
-    // A barcode with a character that the connection's character set cannot
-    // carry is no stored product's barcode; the server would only refuse it.
-    if (!db::canCarry(Barcode, query.connection().settings().characterSet))
-        return 0;
-    query.setSql(sql);
-    query.setParam(QStringLiteral("BARKOD"), Barcode);
-    query.open();
-    if (query.recordCount() == 0)
-        return 0;
-    return int(query.asInteger(0, query.field(codeColumn)));
-}
-
-} // namespace
-
-int FindProductByBarcode(db::Query& query, const QString& Barcode)
-{
-    return lookUpBarcode(query, Barcode, statements::barcodeLookup(), QStringLiteral("SKOD"));
-}
-
-int FindProductWithEquivalents(db::Query& query, const QString& Barcode)
-{
-    return lookUpBarcode(query, Barcode, statements::scanLookup(), QStringLiteral("BARKOD_SKOD"));
+    if (Barcode.size() > gs1::kBarcodeLength)
+        return {};
+    return catalogue.findProduct(Barcode);
 }
 
 QVariant EnsureLookupValue(LookupCombo& combo, bool ToLast)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/KeyRules.h"
+#include "core/PriceCatalogue.h"
 
 #include <QString>
 #include <QVariant>
@@ -9,9 +10,6 @@ class QWidget;
 
 namespace tervalin {
 
-namespace db {
-class Query;
-}
 class LookupCombo;
 class TFrmMenu;
 
@@ -21,20 +19,11 @@ extern TFrmMenu* FrmMenu;
 // A modal box captioned "Uyarı" with the text, one OK button, no icon.
 void ShowWarning(const QString& Msg);
 
-// Closes the query, then opens it.
-void ReopenQuery(db::Query& query);
-
-// The code of the product that carries the barcode as its first or second
-// barcode (the lowest code when several do), 0 when none does, also when the
-// barcode holds a character that the connection's character set cannot carry.
-// The barcode is a bound parameter, never part of the statement. The query is
-// left open.
-int FindProductByBarcode(db::Query& query, const QString& Barcode);
-// The same, in one statement with the found product's equivalents
-// (statements::scanLookup): the query is left open with the code in its
-// first column and the equivalents in the columns after it, for
-// Query::openFrom.
-int FindProductWithEquivalents(db::Query& query, const QString& Barcode);
+// The product that carries the barcode as its first or second barcode (the
+// lowest code when several do); code 0 when none does, also for a case's
+// 14-digit code (the barcode columns hold 13 characters) and for a barcode
+// that the catalogue's character set cannot carry.
+FoundProduct FindProductByBarcode(PriceCatalogue& catalogue, const QString& Barcode);
 
 // A drop-down with no value takes the list's first (or last) row as its value.
 // The list does not repaint while it moves.

@@ -1,6 +1,7 @@
 #include "UnitMenu.h"
 
 #include "Application.h"
+#include "Service.h"
 #include "UnitAbout.h"
 #include "UnitGenel.h"
 #include "core/BarcodeSync.h"
@@ -8,9 +9,7 @@
 #include "core/Errors.h"
 #include "core/Formats.h"
 #include "core/Gs1.h"
-#include "core/Statements.h"
-#include "db/ListLoader.h"
-#include "db/Query.h"
+#include "db/FirebirdCatalogue.h"
 #include "platform/Keyboard.h"
 #include "report/ReportDefinition.h"
 #include "widgets/DataGrid.h"
@@ -131,21 +130,20 @@ void TFrmMenu::listFailed(std::exception_ptr error)
         text = e.message();
     } catch (...) {
     }
-    if (m_listAttempts.failed(m_clock.elapsed(), text, QSTOKLoader->failedAtAttach() && IBDB.connected()))
+    if (m_listAttempts.failed(m_clock.elapsed(), text, m_catalogue->productListRefused()))
         errors::report(error);
 }
 
-TFrmMenu::Start TFrmMenu::startFor(const db::ConnectionSettings& settings, PasswordSource passwordSource)
+TFrmMenu::Start TFrmMenu::startFor(const ConnectionSettings& settings, PasswordSource passwordSource)
 {
     return Start{std::move(passwordSource), !db::isRemoteName(settings.databaseName)};
 }
 
-TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent)
-    : TFrmMenu(settings, Start{}, parent)
+TFrmMenu::TFrmMenu(const ConnectionSettings& settings, QWidget* parent) : TFrmMenu(settings, Start{}, parent)
 {
 }
 
-TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, Start start, QWidget* parent)
+TFrmMenu::TFrmMenu(const ConnectionSettings& settings, Start start, QWidget* parent)
     : QWidget(parent), m_burst([this] { return m_clock.elapsed(); })
 {
     m_clock.start();
@@ -157,38 +155,27 @@ TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, Start start, QWidget*
     setBackgroundRole(QPalette::Button);
     resize(kClientWidth, kClientHeight);
 
-    IBDB.setSettings(settings);
-    if (start.passwordSource)
-        IBDB.setPasswordSource(std::move(start.passwordSource));
-    QSTOK = new db::Query(IBDB, QStringLiteral("QSTOK"), this);
-    QSTOK->setSql(statements::productList());
-    QGEN = new db::Query(IBDB, QStringLiteral("QGEN"), this);
-    // On a server a scan is one statement, the barcode lookup with the
-    // equivalents: a round trip fewer. The embedded engine has no trips to
-    // save, and there the lookup and the equivalents apart cost less (the
-    // joined statement sorts more).
-    QGEN->setSql(IBDB.remote() ? statements::scanLookup() : statements::barcodeLookup());
-    QLOAD = new db::Query(IBDB, QStringLiteral("QLOAD"), this);
-    QLOAD->setSql(statements::equivalents());
-    QSTOKROW = new db::Query(IBDB, QStringLiteral("QSTOKROW"), this);
-    QSTOKROW->setSql(statements::productByCode());
-    QSTOKLoader = new db::ListLoader(IBDB, *QSTOK, this);
-    QSTOKLoader->onFailed = [this](std::exception_ptr error) { listFailed(error); };
-    connect(QSTOK, &db::Query::opened, this, [this] { m_listAttempts.succeeded(); });
+    if (CatalogueSource* standIn = sarkova::ServiceSlot<CatalogueSource>::standIn())
+        m_catalogue = standIn->make(settings);
+    else
+        m_catalogue = std::make_unique<db::FirebirdCatalogue>(settings, std::move(start.passwordSource));
+    m_catalogue->onProductListFailed = [this](std::exception_ptr error) { listFailed(error); };
+    connect(&m_catalogue->productList(), &RowSet::opened, this, [this] { m_listAttempts.succeeded(); });
     // On a local file the list's own thread reads (and sorts) it while the
     // window is built and attaches: the list is in about as soon as the
     // client library alone would have read it.
     if (start.productListAtOnce)
-        QSTOKLoader->start();
+        m_catalogue->startProductList();
 
     buildLayout();
-    connect(QSTOKLoader, &db::ListLoader::loadingChanged, DBLCSTOK, &LookupCombo::setListLoading);
-    DBLCSTOK->setListLoading(QSTOKLoader->loading());
+    connect(m_catalogue.get(), &PriceCatalogue::productListLoadingChanged, DBLCSTOK,
+            &LookupCombo::setListLoading);
+    DBLCSTOK->setListLoading(m_catalogue->productListLoading());
 
     Waiting = new WaitPanel(this);
     Waiting->keyTyped = [this](const QKeyEvent& key) { m_typedAhead.emplace_back(key.clone()); };
     connect(Waiting, &WaitPanel::finished, this, errors::reporting([this] { replayTypedAhead(); }));
-    IBDB.setWaiter(Waiting);
+    m_catalogue->setWaiter(Waiting);
 
     m_holdTimer.setSingleShot(true);
     connect(&m_holdTimer, &QTimer::timeout, this, errors::reporting([this] {
@@ -202,25 +189,12 @@ TFrmMenu::TFrmMenu(const db::ConnectionSettings& settings, Start start, QWidget*
 TFrmMenu::~TFrmMenu()
 {
     // A window still shown is hidden first, while everything its controls
-    // read is there. Then the queries close (each takes the models over it
-    // along), the transaction is committed and the connection detached (at
-    // most a moment's wait on a server that does not answer); the statements
-    // go last, with nothing left to ask of the server.
+    // read is there. Then the catalogue closes (its rows take the models over
+    // them along), at most a moment's wait on a server that does not answer.
     hide();
-    QSTOKLoader->stop();
-    IBDB.setWaiter(nullptr);
-    QSTOKROW->close();
-    QLOAD->close();
-    QGEN->close();
-    QSTOK->close();
-    IBDB.close();
-    delete QSTOKLoader;
-    delete QSTOKROW;
-    delete QLOAD;
-    delete QGEN;
-    delete QSTOK;
-    QSTOKLoader = nullptr;
-    QSTOKROW = QLOAD = QGEN = QSTOK = nullptr;
+    m_catalogue->stopProductList();
+    m_catalogue->setWaiter(nullptr);
+    m_catalogue.reset();
 }
 
 void TFrmMenu::buildLayout()
@@ -275,9 +249,9 @@ void TFrmMenu::buildLayout()
     DBLCSTOK->setObjectName(QStringLiteral("DBLCSTOK"));
     DBLCSTOK->setFont(bold);
     DBLCSTOK->setGeometry(63, 85, 325, 21);
-    DBLCSTOK->setListSource(QSTOK, QStringLiteral("SKOD"), QStringLiteral("STOKADI"),
-                            {{QStringLiteral("STOKADI"), QStringLiteral("ÜRÜN ADI"), 100},
-                             {QStringLiteral("BARKOD1"), QStringLiteral("BARKOD"), 100}});
+    DBLCSTOK->setListSource(
+        &m_catalogue->productList(), fields::Code, fields::Name,
+        {{fields::Name, QStringLiteral("ÜRÜN ADI"), 100}, {fields::Barcode1, QStringLiteral("BARKOD"), 100}});
     DBLCSTOK->onUpdateData = [this](LookupCombo* sender, bool& handled) {
         DBLCSTOKUpdateData(sender, handled);
     };
@@ -297,14 +271,15 @@ void TFrmMenu::buildLayout()
     DAOGrid1 = new DataGrid(this);
     DAOGrid1->setObjectName(QStringLiteral("DAOGrid1"));
     using F = GridColumn::Format;
-    m_gridModel = new QueryTableModel(
-        *QLOAD, {{QStringLiteral("STOKADI"), QStringLiteral("Ürün Adı"), 281, F::Default},
-                 {QStringLiteral("PRKFIYAT"), QStringLiteral("Prk.Fiyat"), 90, F::Amount},
-                 {QStringLiteral("ZAMTAR"), QStringLiteral("Zam Tarihi"), 79, F::Default},
-                 {QStringLiteral("ISKFIYAT"), QStringLiteral("İskontolu Fiyat"), 90, F::Amount},
-                 {QStringLiteral("ODEFIYAT"), QStringLiteral("Ödenen Fiyat"), 90, F::Amount},
-                 {QStringLiteral("FARKFIYAT"), QStringLiteral("Fiyat Farkı"), 90, F::Amount},
-                 {QStringLiteral("KAMUISK"), QStringLiteral("Kamu Isk %"), 69, F::Amount}});
+    m_gridModel =
+        new QueryTableModel(m_catalogue->equivalents(),
+                            {{fields::Name, QStringLiteral("Ürün Adı"), 281, F::Default},
+                             {fields::RetailPrice, QStringLiteral("Prk.Fiyat"), 90, F::Amount},
+                             {fields::PriceDate, QStringLiteral("Zam Tarihi"), 79, F::Default},
+                             {fields::DiscountedPrice, QStringLiteral("İskontolu Fiyat"), 90, F::Amount},
+                             {fields::PaidPrice, QStringLiteral("Ödenen Fiyat"), 90, F::Amount},
+                             {fields::Difference, QStringLiteral("Fiyat Farkı"), 90, F::Amount},
+                             {fields::PublicDiscount, QStringLiteral("Kamu Isk %"), 69, F::Amount}});
     m_gridModel->cellParams = [this](int row, int column, QColor& font) {
         DAOGrid1GetCellParams(row, column, font);
     };
@@ -520,24 +495,25 @@ bool TFrmMenu::previewEvent(QObject* watched, QEvent* event)
 void TFrmMenu::FormCreate()
 {
     FEnterText.clear();
-    if (IBDB.connected())
+    if (m_catalogue->attached())
         return;
-    if (!QSTOKLoader->loading()) {
-        IBDB.open();
+    if (!m_catalogue->productListLoading()) {
+        m_catalogue->attach();
         return;
     }
     // The product list is already on its way: while the window attaches, a
     // failure of the list waits. When the window's attach fails too, its box
     // says it all and the list is given up (read again at the showing).
     std::exception_ptr listFailure;
-    QSTOKLoader->onFailed = [&listFailure](std::exception_ptr error) { listFailure = error; };
+    m_catalogue->onProductListFailed = [&listFailure](std::exception_ptr error) { listFailure = error; };
     {
-        const auto restore = qScopeGuard(
-            [this] { QSTOKLoader->onFailed = [this](std::exception_ptr error) { listFailed(error); }; });
+        const auto restore = qScopeGuard([this] {
+            m_catalogue->onProductListFailed = [this](std::exception_ptr error) { listFailed(error); };
+        });
         try {
-            IBDB.open();
+            m_catalogue->attach();
         } catch (...) {
-            QSTOKLoader->stop();
+            m_catalogue->stopProductList();
             throw;
         }
     }
@@ -556,11 +532,10 @@ void TFrmMenu::FormShow()
     // list is on its way and keeps what is typed into it. A list already
     // there stays until the new one is in.
     if (m_listAttempts.mayStart(m_clock.elapsed()))
-        QSTOKLoader->start();
-    // Once the window has painted, the scan's statement is prepared (and the
-    // transaction started) while nobody waits: on a server the first scan is
-    // then one round trip.
-    m_prepareScan = IBDB.connected();
+        m_catalogue->startProductList();
+    // Once the window has painted, the scan's lookup is made ready while
+    // nobody waits: on a server the first scan is then one round trip.
+    m_prepareScan = m_catalogue->attached();
 }
 
 void TFrmMenu::paintEvent(QPaintEvent* event)
@@ -571,10 +546,9 @@ void TFrmMenu::paintEvent(QPaintEvent* event)
     m_prepareScan = false;
     QTimer::singleShot(0, this, [this] {
         // A failure is the next scan's to report, as it would have been. A
-        // statement already waited for (a scan typed at once) prepares it
-        // itself.
-        if (IBDB.connected() && !IBDB.busy())
-            QGEN->prepareNow();
+        // call already waited for (a scan typed at once) makes it ready itself.
+        if (m_catalogue->attached() && m_catalogue->idle())
+            m_catalogue->prepareLookup();
     });
 }
 
@@ -583,8 +557,9 @@ void TFrmMenu::EnsureProductList()
     // A start without the database, or a read that failed, leaves the product
     // list closed; the first scan that works again reads it once more, so that
     // the drop-down and the barcode sync work from then on.
-    if (!QSTOK->isOpen() && !QSTOKLoader->loading() && m_listAttempts.mayStart(m_clock.elapsed()))
-        QSTOKLoader->start();
+    if (!m_catalogue->productList().isOpen() && !m_catalogue->productListLoading() &&
+        m_listAttempts.mayStart(m_clock.elapsed()))
+        m_catalogue->startProductList();
 }
 
 void TFrmMenu::BCloseClick()
@@ -594,9 +569,9 @@ void TFrmMenu::BCloseClick()
 
 void TFrmMenu::BPrintClick()
 {
-    if (!QLOAD->isOpen())
+    if (!m_catalogue->equivalents().isOpen())
         return;
-    FRDOK.ShowReport(*QLOAD, this);
+    FRDOK.ShowReport(m_catalogue->equivalents(), this);
     takeKeyboardBack();
 }
 
@@ -645,11 +620,8 @@ void TFrmMenu::Edit1Exit()
     if (isBlank(text))
         return;
     try {
-        // The barcode columns hold 13 characters: a case's GTIN-14 is no product's.
-        const bool together = IBDB.remote();
-        const int code = text.size() > gs1::kBarcodeLength ? 0
-                         : together                        ? FindProductWithEquivalents(*QGEN, text)
-                                                           : FindProductByBarcode(*QGEN, text);
+        const FoundProduct found = FindProductByBarcode(*m_catalogue, text);
+        const int code = found.code;
         m_lookupFailed = false;
         if (code <= 0) {
             ShowWarning(QStringLiteral("Girilen Barkodda [") + text +
@@ -658,7 +630,7 @@ void TFrmMenu::Edit1Exit()
         }
         EnsureProductList();
         // The drop-down's update takes the equivalents the lookup brought.
-        const QScopedValueRollback scanned(m_scannedCode, together ? code : 0);
+        const QScopedValueRollback scanned(m_scannedCode, found.withEquivalents ? code : 0);
         DBLCSTOK->setValue(code);
     } catch (...) {
         // The box in hand is not the one whose prices are on the screen.
@@ -670,7 +642,7 @@ void TFrmMenu::Edit1Exit()
 
 void TFrmMenu::forgetShownProduct()
 {
-    QLOAD->close();
+    m_catalogue->clearEquivalents();
     DBLCSTOK->clearValue();
 }
 
@@ -681,37 +653,33 @@ void TFrmMenu::DBLCSTOKUpdateData(LookupCombo*, bool&)
         return;
     const int code = DBLCSTOK->value().toInt();
     LoadEquivalents(code);
-    if (!QSTOK->isOpen()) {
+    RowSet& list = m_catalogue->productList();
+    if (!list.isOpen()) {
         // The list is still on its way, or the server turned it away for the
         // moment. The product is usually among its own equivalents, whose row
         // gives its name and first barcode: enough when the field is empty or
         // holds that barcode (a scan of it). Otherwise the product's own row
         // gives its name and both barcodes.
-        const int row = QLOAD->fieldIndex(QStringLiteral("SKOD")) < 0
-                            ? -1
-                            : QLOAD->locate(QLOAD->fieldIndex(QStringLiteral("SKOD")), code);
-        const QString b1 =
-            row < 0 ? QString() : QLOAD->asString(row, QLOAD->field(QStringLiteral("BARKOD1")));
+        const RowSet& group = m_catalogue->equivalents();
+        const int codeColumn = group.fieldIndex(fields::Code);
+        const int row = codeColumn < 0 ? -1 : group.locate(codeColumn, code);
+        const QString b1 = row < 0 ? QString() : group.asString(row, group.field(fields::Barcode1));
         if (row >= 0 && !b1.isEmpty() && (Edit1->text().isEmpty() || Edit1->text() == b1)) {
-            DBLCSTOK->setShownText(QLOAD->asString(row, QLOAD->field(QStringLiteral("STOKADI"))));
+            DBLCSTOK->setShownText(group.asString(row, group.field(fields::Name)));
             Edit1->setText(b1);
             return;
         }
-        QSTOKROW->close();
-        QSTOKROW->setFirstParam(code);
-        QSTOKROW->open();
-        if (QSTOKROW->recordCount() == 0 || QSTOK->isOpen())
+        const std::optional<ProductRow> product = m_catalogue->product(code);
+        if (!product || list.isOpen())
             return; // (the list came in meanwhile and showed the name itself)
-        DBLCSTOK->setShownText(QSTOKROW->asString(0, QSTOKROW->field(QStringLiteral("STOKADI"))));
-        Edit1->setText(syncedBarcode(Edit1->text(),
-                                     QSTOKROW->asString(0, QSTOKROW->field(QStringLiteral("BARKOD1"))),
-                                     QSTOKROW->asString(0, QSTOKROW->field(QStringLiteral("BARKOD2")))));
+        DBLCSTOK->setShownText(product->name);
+        Edit1->setText(syncedBarcode(Edit1->text(), product->barcode1, product->barcode2));
         return;
     }
     // The chosen product is the product list's current row.
-    const int row = QSTOK->currentRow();
-    const QString b1 = QSTOK->asString(row, QSTOK->field(QStringLiteral("BARKOD1")));
-    const QString b2 = QSTOK->asString(row, QSTOK->field(QStringLiteral("BARKOD2")));
+    const int row = list.currentRow();
+    const QString b1 = list.asString(row, list.field(fields::Barcode1));
+    const QString b2 = list.asString(row, list.field(fields::Barcode2));
     Edit1->setText(syncedBarcode(Edit1->text(), b1, b2));
 }
 
@@ -754,7 +722,8 @@ void TFrmMenu::DAOGrid1KeyDown(int& Key, unsigned)
 {
     if (Key != keys::VkUp)
         return;
-    if (QLOAD->isOpen() && QLOAD->recNo() > 1)
+    const RowSet& group = m_catalogue->equivalents();
+    if (group.isOpen() && group.currentRow() > 0)
         return; // the grid moves up a row
     DBLCSTOK->setFocus(Qt::BacktabFocusReason);
 }
@@ -943,29 +912,24 @@ void TFrmMenu::replayTypedAhead()
 void TFrmMenu::LoadEquivalents(int code)
 {
     // The grid is reset once, for the new rows, where nothing runs between
-    // the close and the open: the rows came with the lookup, or an embedded
-    // file's open runs here. A server's open keeps the window's events going
-    // while it waits, and the grid shows no rows meanwhile.
-    const bool withLookup = code != 0 && code == m_scannedCode && QGEN->isOpen();
+    // the old rows going and the new ones coming: the rows came with the
+    // lookup, or the catalogue answers at once. Otherwise the window's events
+    // go on while it waits, and the grid shows no rows meanwhile.
+    const bool withLookup = code != 0 && code == m_scannedCode;
     std::optional<QueryTableModel::Replacing> once;
-    if (m_gridModel && (withLookup || !IBDB.remote()))
+    if (m_gridModel && m_catalogue->equivalentsAtOnce(code, withLookup))
         once.emplace(*m_gridModel);
-    QLOAD->close();
-    QLOAD->setFirstParam(qint32(code));
-    if (withLookup) {
-        // Read with the barcode lookup, a moment ago.
+    if (withLookup)
         m_scannedCode = 0;
-        QLOAD->openFrom(*QGEN, 1);
-        return;
-    }
-    QLOAD->open();
+    m_catalogue->loadEquivalents(code, withLookup);
 }
 
 void TFrmMenu::DAOGrid1GetCellParams(int row, int, QColor& AFont)
 {
     static const report::RowColourRule rule = report::equivalentsRowColour();
-    const int col = QLOAD->fieldIndex(rule.field);
-    AFont = QColor::fromRgb(rule.colourFor(col < 0 ? 0.0 : QLOAD->asDouble(row, col)));
+    const RowSet& group = m_catalogue->equivalents();
+    const int col = group.fieldIndex(rule.field);
+    AFont = QColor::fromRgb(rule.colourFor(col < 0 ? 0.0 : group.asDouble(row, col)));
 }
 
 } // namespace tervalin

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "FrReport.h"
+#include "core/ConnectionSettings.h"
 #include "core/ListAttempts.h"
+#include "core/PriceCatalogue.h"
 #include "core/ScanBurst.h"
-#include "db/Connection.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -23,10 +24,6 @@ class QToolButton;
 
 namespace tervalin {
 
-namespace db {
-class ListLoader;
-class Query;
-} // namespace db
 class DataGrid;
 class LookupCombo;
 class QueryTableModel;
@@ -71,23 +68,16 @@ public:
     // The program's start for these settings: on a local file the product
     // list at once. On a server it waits for the window's attach: a Firebird 3
     // server made one of two attaches begun together wait about a second.
-    static Start startFor(const db::ConnectionSettings& settings, PasswordSource passwordSource = {});
+    static Start startFor(const ConnectionSettings& settings, PasswordSource passwordSource = {});
 
-    explicit TFrmMenu(const db::ConnectionSettings& settings, QWidget* parent = nullptr);
-    TFrmMenu(const db::ConnectionSettings& settings, Start start, QWidget* parent = nullptr);
+    explicit TFrmMenu(const ConnectionSettings& settings, QWidget* parent = nullptr);
+    TFrmMenu(const ConnectionSettings& settings, Start start, QWidget* parent = nullptr);
     ~TFrmMenu() override;
 
     // Components
-    db::Connection IBDB;
-    db::Query* QSTOK = nullptr;
-    db::Query* QGEN = nullptr;
-    db::Query* QLOAD = nullptr;
-    // A product chosen while the product list is still being read: its name
-    // and barcodes.
-    db::Query* QSTOKROW = nullptr;
-    // Reads the product list in the background (QSTOK's rows arrive while the
-    // window already works).
-    db::ListLoader* QSTOKLoader = nullptr;
+    // What the window shows: the product list, the equivalents of the chosen
+    // product, and the lookups behind them.
+    PriceCatalogue& catalogue() const { return *m_catalogue; }
     report::FrReport FRDOK;
 
     // Controls
@@ -178,7 +168,8 @@ private:
     // back from another window of the program, not after a message box or
     // another application.
     bool m_activateOnReturn = true;
-    QPointer<QueryTableModel> m_gridModel; // belongs to QLOAD
+    std::unique_ptr<PriceCatalogue> m_catalogue;
+    QPointer<QueryTableModel> m_gridModel; // belongs to the equivalents' rows
     // The barcode lookup of the field's text failed with an error: the same
     // text counts as new when the field is left again.
     bool m_lookupFailed = false;
@@ -191,9 +182,9 @@ private:
     // Shown: the scan's statement is prepared after the next paint.
     bool m_prepareScan = false;
     // The product of the scan in hand, whose equivalents came with its
-    // lookup (in QGEN's rows); 0 outside a scan.
+    // lookup; 0 outside a scan.
     int m_scannedCode = 0;
-    friend std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings&, PasswordSource);
+    friend std::unique_ptr<TFrmMenu> StartMainWindow(const ConnectionSettings&, PasswordSource);
 
     struct HeldKey
     {
@@ -213,7 +204,7 @@ private:
 // Start-up of the main window: created (and stored in FrmMenu), connected
 // (an error goes to the error box and start-up goes on), centred and shown.
 // The password source, when given, is asked at every attach (the keyring).
-std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings& settings,
+std::unique_ptr<TFrmMenu> StartMainWindow(const ConnectionSettings& settings,
                                           TFrmMenu::PasswordSource passwordSource = {});
 
 } // namespace tervalin

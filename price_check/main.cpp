@@ -4,6 +4,7 @@
 #include "UnitGenel.h"
 #include "UnitMenu.h"
 #include "core/Settings.h"
+#include "db/Connection.h"
 #include "platform/Termination.h"
 
 #include "WaitLimits.h"

@@ -42,7 +42,7 @@ std::unique_ptr<TFrmMenu> openMainWindow(const db::ConnectionSettings& settings)
     window->Edit1->setFocus(Qt::OtherFocusReason);
     // The product list is read in the background; the tests of the window
     // at work start once it is there (or has failed).
-    if (!QTest::qWaitFor([&] { return !window->QSTOKLoader->loading(); }, 60000))
+    if (!QTest::qWaitFor([&] { return !window->catalogue().productListLoading(); }, 60000))
         qWarning("the product list did not arrive");
     return window;
 }

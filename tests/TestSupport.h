@@ -2,7 +2,9 @@
 
 #include "Application.h"
 #include "Service.h"
+#include "UnitMenu.h"
 #include "db/Connection.h"
+#include "db/FirebirdCatalogue.h"
 #include "preview/PreviewWindow.h"
 
 #include <QObject>
@@ -14,8 +16,13 @@
 #include <vector>
 
 namespace tervalin {
-class TFrmMenu;
+
+// The Firebird catalogue behind a window: its connection and statements.
+inline db::FirebirdCatalogue& priceDatabase(const TFrmMenu& window)
+{
+    return db::FirebirdCatalogue::of(window.catalogue());
 }
+} // namespace tervalin
 
 namespace tervalin::test {
 

@@ -67,7 +67,7 @@ int main(int argc, char** argv)
             sayBoxes(boxes);
             continue;
         }
-        db::Query& load = *window->QLOAD;
+        db::Query& load = *priceDatabase(*window).QLOAD;
         const int rows = load.isOpen() ? load.recordCount() : 0;
         say(QStringLiteral("rows=%1 first=%2")
                 .arg(rows)

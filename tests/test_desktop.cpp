@@ -160,7 +160,7 @@ void TestDesktop::init()
     m_window = test::openMainWindow(m_db->settings());
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     m_loads = 0;
-    connect(w().QLOAD, &db::Query::opened, this, [this] { ++m_loads; });
+    connect(priceDatabase(w()).QLOAD, &db::Query::opened, this, [this] { ++m_loads; });
     QTRY_VERIFY(w().Edit1->hasFocus());
     QTRY_VERIFY(m_outside->capsLock()); // switched on at the first activation
 }
@@ -365,7 +365,7 @@ void TestDesktop::windowsNameTheMainWindow()
 void TestDesktop::f6WithTheListOpen()
 {
     scan(QStringLiteral("8699000000073"));
-    const int rows = w().QLOAD->recordCount();
+    const int rows = priceDatabase(w()).QLOAD->recordCount();
     key(QStringLiteral("F4"));
     QTRY_VERIFY(w().DBLCSTOK->isListOpen());
     // Esc, Enter, Up and Down belong to the list: Down moves in it, Esc closes
@@ -386,7 +386,7 @@ void TestDesktop::f6WithTheListOpen()
     QTRY_VERIFY(!w().DBLCSTOK->isListOpen());
     QTRY_VERIFY(w().Edit1->hasFocus());
     QCOMPARE(w().Edit1->text(), QString());
-    QCOMPARE(w().QLOAD->recordCount(), rows);
+    QCOMPARE(priceDatabase(w()).QLOAD->recordCount(), rows);
     QTRY_VERIFY(w().isActiveWindow());
 }
 
@@ -400,7 +400,7 @@ void TestDesktop::gridKeepsRowColoursWithoutTheFocus()
     // Right after a scan the focus is in the drop-down: the current first row
     // (empty difference) is blue, not in the selection colours.
     scan(QStringLiteral("8699000000073"));
-    QCOMPARE(w().QLOAD->recNo(), 1);
+    QCOMPARE(priceDatabase(w()).QLOAD->recNo(), 1);
     QImage row;
     QTRY_VERIFY((row = rowOnScreen(grid, 0), countPixels(row, isBlue) > 0));
     QCOMPARE(countPixels(row, selected), 0);
@@ -408,15 +408,15 @@ void TestDesktop::gridKeepsRowColoursWithoutTheFocus()
     // The last row (difference 0,01) is red; made current in the grid and
     // left with F6, it stays red.
     focusGridFromDropDown();
-    const int last = w().QLOAD->recordCount() - 1;
+    const int last = priceDatabase(w()).QLOAD->recordCount() - 1;
     for (int i = 0; i < last; ++i)
         key(QStringLiteral("Down"));
-    QTRY_COMPARE(w().QLOAD->currentRow(), last);
+    QTRY_COMPARE(priceDatabase(w()).QLOAD->currentRow(), last);
     // With the focus the current row is in the selection colours.
     QTRY_VERIFY(countPixels(rowOnScreen(grid, last), selected) > 0);
     key(QStringLiteral("F6"));
     QTRY_VERIFY(w().Edit1->hasFocus());
-    QCOMPARE(w().QLOAD->currentRow(), last);
+    QCOMPARE(priceDatabase(w()).QLOAD->currentRow(), last);
     QTRY_VERIFY((row = rowOnScreen(grid, last), countPixels(row, isRed) > 0));
     QCOMPARE(countPixels(row, selected), 0);
 }
@@ -461,12 +461,12 @@ void TestDesktop::lettersDoNotSearchTheGrid()
 {
     scan(QStringLiteral("8699000000073"));
     focusGridFromDropDown();
-    QCOMPARE(w().QLOAD->currentRow(), 0);
+    QCOMPARE(priceDatabase(w()).QLOAD->currentRow(), 0);
     // The second row begins with I (IŞIK): a typed I moves nothing.
     test::KeyCounter i(Qt::Key_I);
     key(QStringLiteral("i"));
     QTRY_COMPARE(i.presses, 1);
-    QCOMPARE(w().QLOAD->currentRow(), 0);
+    QCOMPARE(priceDatabase(w()).QLOAD->currentRow(), 0);
     QVERIFY(w().DAOGrid1->hasFocus());
 }
 

@@ -441,8 +441,8 @@ void TestFaults::expectProduct(int product)
 {
     TFrmMenu& w = *m_window;
     QTRY_COMPARE_WITH_TIMEOUT(w.DBLCSTOK->value().toInt(), product, 20000);
-    QTRY_VERIFY(w.QLOAD->isOpen());
-    QCOMPARE(w.QLOAD->recordCount(), 4);
+    QTRY_VERIFY(priceDatabase(w).QLOAD->isOpen());
+    QCOMPARE(priceDatabase(w).QLOAD->recordCount(), 4);
 }
 
 void TestFaults::pressF6()
@@ -503,7 +503,7 @@ void TestFaults::aScanGetsNoAnswer(const std::function<void()>& fault, qint64& s
     QVERIFY(!w.Waiting->isVisible());
     // Nothing of the first box stays on the screen while the second is in hand.
     QVERIFY(w.DBLCSTOK->value().isNull());
-    QVERIFY(!w.QLOAD->isOpen());
+    QVERIFY(!priceDatabase(w).QLOAD->isOpen());
     QCOMPARE(w.Edit1->text(), kSecondBox);
 }
 
@@ -537,17 +537,17 @@ void TestFaults::aServerStoppedDuringTheProductListGivesOneBox()
 {
     CHECK(openWindow());
     TFrmMenu& w = *m_window;
-    QVERIFY(w.QSTOK->isOpen());
+    QVERIFY(priceDatabase(w).QSTOK->isOpen());
     // The scan's statement, prepared after the first paint, is in: what
     // follows is the product list's alone.
-    QTRY_VERIFY(w.QGEN->isPrepared());
+    QTRY_VERIFY(priceDatabase(w).QGEN->isPrepared());
     pauseServer(true);
     WaitProbe probe(w);
     const qint64 started = m_clock.elapsed();
     // Shown again (restored from the task bar, say): the product list is
     // read again, in the background; the list in hand stays meanwhile.
     w.FormShow();
-    QVERIFY(w.QSTOKLoader->loading());
+    QVERIFY(priceDatabase(w).QSTOKLoader->loading());
     QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.empty(), 30000);
     // The list's attach is given up by the library's connection timeout
     // (its text follows) or, should that not come, by the program's own
@@ -558,7 +558,7 @@ void TestFaults::aServerStoppedDuringTheProductListGivesOneBox()
     QVERIFY(m_boxes.front().at - started <= kAttachBox);
     QCOMPARE(m_boxes.size(), size_t(1));
     QVERIFY2(probe.panelShownAt == 0, "the window waited for the product list");
-    QVERIFY(w.QSTOK->isOpen());
+    QVERIFY(priceDatabase(w).QSTOK->isOpen());
     pauseServer(false);
     m_boxes.clear();
     QTRY_VERIFY(w.isActiveWindow());
@@ -566,7 +566,7 @@ void TestFaults::aServerStoppedDuringTheProductListGivesOneBox()
     QVERIFY(scanAndWait(
         kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct || !m_boxes.empty(); }, 30000));
     QVERIFY(m_boxes.empty());
-    QVERIFY(w.QSTOK->isOpen());
+    QVERIFY(priceDatabase(w).QSTOK->isOpen());
     CHECK(expectProduct(kFirstProduct));
 }
 
@@ -645,7 +645,7 @@ void TestFaults::escGivesUpAStalledScan()
              qPrintable(QStringLiteral("%1 ms after Esc").arg(probe.panelLastSeen - probe.escAt)));
     QVERIFY(m_boxes.empty()); // the user gave up: nothing to tell
     QVERIFY(w.DBLCSTOK->value().isNull());
-    QVERIFY(!w.QLOAD->isOpen());
+    QVERIFY(!priceDatabase(w).QLOAD->isOpen());
     m_relay->setMode(LinkRelay::Mode::Pass);
     CHECK(pressF6());
     QVERIFY(scanAndWait(
@@ -786,7 +786,8 @@ void TestFaults::twoBoxesAtScannerSpeedNeedNoF6()
     xdotoolLater(QStringList{QStringLiteral("key"), QStringLiteral("F6"), QStringLiteral(";")} +
                  scanKeys(kFirstBox) + QStringList{QStringLiteral(";")} + scanKeys(kSecondBox));
     QTRY_VERIFY_WITH_TIMEOUT(w.DBLCSTOK->value().toInt() == kFirstProduct, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(w.DBLCSTOK->value().toInt() == kSecondProduct && w.QLOAD->isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w.DBLCSTOK->value().toInt() == kSecondProduct && priceDatabase(w).QLOAD->isOpen(), 20000);
     m_relay->setDelay(0ms);
     QVERIFY(m_boxes.empty());
 }
@@ -821,8 +822,8 @@ void TestFaults::aScanWhileTheProductListLoads()
     CHECK(openWindowWhileListLoads());
     TFrmMenu& w = *m_window;
     qInfo("the window was active %lld ms after the start", m_clock.elapsed() - started);
-    QVERIFY(w.QSTOKLoader->loading());
-    QVERIFY(!w.QSTOK->isOpen());
+    QVERIFY(priceDatabase(w).QSTOKLoader->loading());
+    QVERIFY(!priceDatabase(w).QSTOK->isOpen());
     QVERIFY(w.DBLCSTOK->placeholderText().startsWith(QStringLiteral("Ürün listesi yükleniyor")));
     WaitProbe::PaintCounter paints;
     w.DBLCSTOK->installEventFilter(&paints);
@@ -834,7 +835,7 @@ void TestFaults::aScanWhileTheProductListLoads()
     QCOMPARE(w.Edit1->text(), kFirstBox);
     // Painted with the name, the list still on its way.
     QTRY_VERIFY(paints.count > 0);
-    QVERIFY(w.QSTOKLoader->loading());
+    QVERIFY(priceDatabase(w).QSTOKLoader->loading());
     QVERIFY(m_boxes.empty());
     QTRY_VERIFY(w.DBLCSTOK->hasFocus());
 }
@@ -843,7 +844,8 @@ void TestFaults::theProductListArrives()
 {
     TFrmMenu& w = *m_window;
     m_relay->releaseLinks();
-    QTRY_VERIFY_WITH_TIMEOUT(w.QSTOK->isOpen() && !w.QSTOKLoader->loading(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(priceDatabase(w).QSTOK->isOpen() && !priceDatabase(w).QSTOKLoader->loading(),
+                             20000);
     QVERIFY(w.DBLCSTOK->placeholderText().isEmpty());
 }
 
@@ -854,7 +856,7 @@ void TestFaults::aScanIsAnsweredWhileTheProductListIsOnItsWay()
     // The list's link comes back: the list arrives and the scanned product stays.
     CHECK(theProductListArrives());
     QVERIFY(w.DBLCSTOK->text().startsWith(QStringLiteral("TORVANEX")));
-    QCOMPARE(w.QSTOK->asInteger(QStringLiteral("SKOD")), qint64(kFirstProduct));
+    QCOMPARE(priceDatabase(w).QSTOK->asInteger(QStringLiteral("SKOD")), qint64(kFirstProduct));
     QVERIFY(m_boxes.empty());
 }
 
@@ -894,8 +896,8 @@ void TestFaults::aFailedProductListGivesOneBoxAndIsReadAtTheNextScan()
         kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
     QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.empty(), 30000);
     CHECK(expectNoAnswerBox(started, kAttachBox));
-    QTRY_VERIFY(!w.QSTOKLoader->loading());
-    QVERIFY(!w.QSTOK->isOpen());
+    QTRY_VERIFY(!priceDatabase(w).QSTOKLoader->loading());
+    QVERIFY(!priceDatabase(w).QSTOK->isOpen());
     QVERIFY(w.DBLCSTOK->placeholderText().isEmpty());
     // One box, not one more for the same failure: once the list's link is
     // closed (the window's own is the one left) and the program's own limit
@@ -909,7 +911,7 @@ void TestFaults::aFailedProductListGivesOneBoxAndIsReadAtTheNextScan()
     CHECK(pressF6());
     QVERIFY(scanAndWait(
         kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
-    QTRY_VERIFY_WITH_TIMEOUT(w.QSTOK->isOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(priceDatabase(w).QSTOK->isOpen(), 20000);
     QVERIFY2(m_boxes.empty(), m_boxes.empty() ? "" : qPrintable(m_boxes.front().message.text));
     QCOMPARE(w.DBLCSTOK->value().toInt(), kSecondProduct);
     QVERIFY(w.DBLCSTOK->text().startsWith(QStringLiteral("KOLVASTA")));
@@ -981,7 +983,7 @@ void TestFaults::aServerRestartWhileTheProductListLoadsGivesNoBox()
     // not answer for the library's connect timeout either) says so, once.
     CHECK(restartServer());
     m_relay->releaseLinks();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.QSTOKLoader->loading(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!priceDatabase(w).QSTOKLoader->loading(), 30000);
     QVERIFY(m_boxes.size() <= 1);
     if (!m_boxes.empty()) {
         const QString& box = m_boxes.front().message.text;
@@ -995,7 +997,8 @@ void TestFaults::aServerRestartWhileTheProductListLoadsGivesNoBox()
     // show it, and the list arrives (read again by the scan, if it failed).
     QTRY_VERIFY(w.isActiveWindow());
     CHECK(theSecondBoxIsAnswered());
-    QTRY_VERIFY_WITH_TIMEOUT(w.QSTOK->isOpen() && !w.QSTOKLoader->loading(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(priceDatabase(w).QSTOK->isOpen() && !priceDatabase(w).QSTOKLoader->loading(),
+                             20000);
     QVERIFY(m_boxes.empty());
 }
 
@@ -1036,7 +1039,7 @@ void TestFaults::aRefusedProductListIsSaidOnceInTurkish()
     QVERIFY(scanAndWait(
         kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 20000));
     CHECK(expectProduct(kSecondProduct));
-    QVERIFY(!w.QSTOKLoader->loading());
+    QVERIFY(!priceDatabase(w).QSTOKLoader->loading());
     QCOMPARE(m_boxes.size(), size_t(1));
 }
 
@@ -1047,7 +1050,7 @@ void TestFaults::aClosedPortAtStartGivesOneBox()
     m_window = StartMainWindow(s);
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     // The showing is done, and it did not ask again.
-    QVERIFY(!m_window->QSTOKLoader->loading());
+    QVERIFY(!priceDatabase(*m_window).QSTOKLoader->loading());
     QCOMPARE(m_boxes.size(), size_t(1));
     QVERIFY2(
         m_boxes.front().message.text.startsWith(failures::sentence(failures::Cause::Unreachable) + u'\n'),
@@ -1116,12 +1119,12 @@ void TestFaults::overlapsGiveOneAnsweringBoxPerCause()
         m_relay->holdLaterLinks(1, LinkRelay::Mode::Stall);
         CHECK(openWindowWhileListLoads());
         TFrmMenu& w = *m_window;
-        QTRY_VERIFY(w.QSTOKLoader->loading() && m_relay->connections() == 2);
+        QTRY_VERIFY(priceDatabase(w).QSTOKLoader->loading() && m_relay->connections() == 2);
         const long long listLink = m_relay->newestLink();
         const bool underABox = overlap == QLatin1String("under a box");
         const bool scanAnswered = overlap == QLatin1String("in a wait");
         if (underABox) // the scan's box waits for the list's
-            onScreen.answerWhen = [&w] { return !w.QSTOKLoader->loading(); };
+            onScreen.answerWhen = [&w] { return !priceDatabase(w).QSTOKLoader->loading(); };
         bool released = false;
         connect(&driver, &QTimer::timeout, [&] {
             const bool boxOpen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
@@ -1129,7 +1132,7 @@ void TestFaults::overlapsGiveOneAnsweringBoxPerCause()
                 released = true;
                 m_relay->setLinkMode(listLink, LinkRelay::Mode::Pass);
             }
-            if (released && scanAnswered && !w.QSTOKLoader->loading())
+            if (released && scanAnswered && !priceDatabase(w).QSTOKLoader->loading())
                 m_relay->setMode(LinkRelay::Mode::Pass);
         });
         driver.start();

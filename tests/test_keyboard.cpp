@@ -88,7 +88,7 @@ void TestKeyboard::chooseProductWithRows(int rowsAtLeast)
 {
     QTest::keyClicks(w().Edit1, QStringLiteral("8699000000073"));
     QTest::keyClick(w().Edit1, Qt::Key_Return);
-    QVERIFY(w().QLOAD->recordCount() >= rowsAtLeast);
+    QVERIFY(priceDatabase(w()).QLOAD->recordCount() >= rowsAtLeast);
 }
 
 void TestKeyboard::scannerEnterRunsLookupAndLandsInDropDown()
@@ -97,7 +97,7 @@ void TestKeyboard::scannerEnterRunsLookupAndLandsInDropDown()
     QTest::keyClick(w().Edit1, Qt::Key_Return);
     QVERIFY(w().DBLCSTOK->hasFocus());
     QCOMPARE(w().DBLCSTOK->value().toInt(), 4);
-    QCOMPARE(w().QLOAD->recordCount(), 4);
+    QCOMPARE(priceDatabase(w()).QLOAD->recordCount(), 4);
     // Enter in the drop-down with its list closed moves on to the grid.
     QTest::keyClick(w().DBLCSTOK, Qt::Key_Return);
     QVERIFY(w().DAOGrid1->hasFocus());
@@ -158,7 +158,7 @@ void TestKeyboard::gridKeepsDownAndEnterEscCloses()
     QTest::keyClick(w().DAOGrid1, Qt::Key_Down);
     QTest::keyClick(w().DAOGrid1, Qt::Key_Return);
     QVERIFY(w().DAOGrid1->hasFocus());
-    QCOMPARE(w().QLOAD->recNo(), 2);
+    QCOMPARE(priceDatabase(w()).QLOAD->recNo(), 2);
     QTest::keyClick(w().DAOGrid1, Qt::Key_Escape);
     QVERIFY(!w().isVisible());
 }
@@ -192,10 +192,10 @@ void TestKeyboard::upOnFirstRowReturnsToDropDown()
     QFETCH(bool, toDropDown);
     chooseProductWithRows(5);
     w().DAOGrid1->setFocus(Qt::TabFocusReason);
-    w().QLOAD->setCurrentRow(row - 1);
+    priceDatabase(w()).QLOAD->setCurrentRow(row - 1);
     QTest::keyClick(w().DAOGrid1, Qt::Key_Up);
     QCOMPARE(w().DBLCSTOK->hasFocus(), toDropDown);
-    QCOMPARE(w().QLOAD->recNo(), toDropDown ? 1 : row - 1);
+    QCOMPARE(priceDatabase(w()).QLOAD->recNo(), toDropDown ? 1 : row - 1);
 }
 
 void TestKeyboard::capsLockForcedOnActivationFromOwnWindows()

@@ -96,7 +96,7 @@ void TestMainWindow::openWindow(const db::ConnectionSettings& settings)
 {
     m_window = test::openMainWindow(settings);
     m_loads = 0;
-    connect(m_window->QLOAD, &db::Query::opened, this, [this] { ++m_loads; });
+    connect(priceDatabase(*m_window).QLOAD, &db::Query::opened, this, [this] { ++m_loads; });
 }
 
 void TestMainWindow::scan(const QString& barcode)
@@ -215,8 +215,8 @@ void TestMainWindow::productListComesBackAfterFailedStart()
         QVERIFY2(m_messages->messages.empty(),
                  m_messages->messages.empty() ? "" : qPrintable(m_messages->messages.front().text));
         // The product list is read again in the background.
-        QTRY_VERIFY(m_window->QSTOK->isOpen());
-        QVERIFY(m_window->QLOAD->recordCount() > 0);
+        QTRY_VERIFY(priceDatabase(*m_window).QSTOK->isOpen());
+        QVERIFY(priceDatabase(*m_window).QLOAD->recordCount() > 0);
         QVERIFY(!m_window->DBLCSTOK->text().isEmpty());
         QCOMPARE(m_window->Edit1->text(), barcode);
     }
@@ -234,19 +234,19 @@ void TestMainWindow::localFileListReadFromCreation()
     m_window = std::make_unique<TFrmMenu>(settings, TFrmMenu::startFor(settings));
     FrmMenu = m_window.get();
     TFrmMenu& w = *m_window;
-    QVERIFY(w.QSTOKLoader->loading());
+    QVERIFY(priceDatabase(w).QSTOKLoader->loading());
     QVERIFY(w.DBLCSTOK->waitingForList());
     int reads = 0;
-    connect(w.QSTOKLoader, &db::ListLoader::loadingChanged, this, [&reads](bool loading) {
+    connect(priceDatabase(w).QSTOKLoader, &db::ListLoader::loadingChanged, this, [&reads](bool loading) {
         if (loading)
             ++reads;
     });
     w.FormCreate();
     w.show();
-    QTRY_VERIFY(w.QSTOK->isOpen());
+    QTRY_VERIFY(priceDatabase(w).QSTOK->isOpen());
     QCOMPARE(reads, 0);
     QVERIFY(!w.DBLCSTOK->waitingForList());
-    QVERIFY(w.QSTOK->recordCount() > 0);
+    QVERIFY(priceDatabase(w).QSTOK->recordCount() > 0);
     QVERIFY2(m_messages->messages.empty(),
              m_messages->messages.empty() ? "" : qPrintable(m_messages->messages.front().text));
     scan(QStringLiteral("8699514010019"));
@@ -289,7 +289,7 @@ void TestMainWindow::gridFollowsEveryLoad()
     scan(QStringLiteral("8699000000073"));
     QCOMPARE(model->rowCount(), 5);
     grid->setCurrentIndex(model->index(3, 2)); // the user went down the list
-    QCOMPARE(m_window->QLOAD->recNo(), 4);
+    QCOMPARE(priceDatabase(*m_window).QLOAD->recNo(), 4);
 
     scan(QStringLiteral("8699514010019"));
     QCOMPARE(model->rowCount(), 4);
@@ -300,7 +300,7 @@ void TestMainWindow::gridFollowsEveryLoad()
     QVERIFY(model->headerData(0, Qt::Vertical, Qt::UserRole).toBool());
     QVERIFY(!model->headerData(3, Qt::Vertical, Qt::UserRole).toBool());
 
-    m_window->IBDB.close();
+    priceDatabase(*m_window).IBDB.close();
     QVERIFY(QFile::rename(m_db->path(), m_db->path() + QStringLiteral(".away")));
     QVERIFY_THROWS_EXCEPTION(DbError, m_window->DBLCSTOK->setValue(5));
     QVERIFY(QFile::rename(m_db->path() + QStringLiteral(".away"), m_db->path()));
@@ -328,8 +328,8 @@ void TestMainWindow::scanChoosesProductAndSyncs()
     scan(barcode);
     QCOMPARE(m_window->DBLCSTOK->value().toInt(), product);
     QCOMPARE(m_window->Edit1->text(), barcode);
-    QCOMPARE(m_window->QLOAD->recordCount(), rows);
-    QCOMPARE(m_window->QLOAD->recNo(), 1);
+    QCOMPARE(priceDatabase(*m_window).QLOAD->recordCount(), rows);
+    QCOMPARE(priceDatabase(*m_window).QLOAD->recNo(), 1);
     QCOMPARE(loads(), 1);
     QVERIFY(m_messages->messages.empty());
     QVERIFY(m_window->DBLCSTOK->hasFocus());
@@ -346,7 +346,7 @@ void TestMainWindow::unknownBarcodeWarnsOnce()
     // Nothing else changes: the field keeps the text, the product its list.
     QCOMPARE(m_window->Edit1->text(), QStringLiteral("1234567890123"));
     QCOMPARE(m_window->DBLCSTOK->value().toInt(), 4);
-    QCOMPARE(m_window->QLOAD->recordCount(), 4);
+    QCOMPARE(priceDatabase(*m_window).QLOAD->recordCount(), 4);
     // Coming back and leaving with the same text does not warn again.
     QTest::keyClick(m_window->DBLCSTOK, Qt::Key_Backtab);
     QTRY_VERIFY(m_window->Edit1->hasFocus());
@@ -366,20 +366,20 @@ void TestMainWindow::blankOrUnchangedFieldLooksNothingUp()
 {
     QFETCH(QString, text);
     scan(text);
-    QVERIFY(!m_window->QGEN->isOpen());
+    QVERIFY(!priceDatabase(*m_window).QGEN->isOpen());
     QVERIFY(m_messages->messages.empty());
     QVERIFY(m_window->DBLCSTOK->value().isNull());
-    QVERIFY(!m_window->QLOAD->isOpen());
+    QVERIFY(!priceDatabase(*m_window).QLOAD->isOpen());
 }
 
 void TestMainWindow::secondBarcodeOfChosenProductReloads()
 {
     scan(QStringLiteral("8699514010033"));
     QCOMPARE(m_window->DBLCSTOK->value().toInt(), 2);
-    m_window->QLOAD->last();
+    priceDatabase(*m_window).QLOAD->last();
     scan(QStringLiteral("8690514010036"));
     QCOMPARE(loads(), 2);
-    QCOMPARE(m_window->QLOAD->recNo(), 1);
+    QCOMPARE(priceDatabase(*m_window).QLOAD->recNo(), 1);
     QCOMPARE(m_window->Edit1->text(), QStringLiteral("8690514010036"));
 }
 
@@ -404,9 +404,9 @@ void TestMainWindow::choosingByNameSyncsField()
     m_window->Edit1->setText(fieldBefore);
     m_window->DBLCSTOK->setValue(product);
     QCOMPARE(m_window->Edit1->text(), fieldAfter);
-    QCOMPARE(m_window->QSTOK->asInteger(QStringLiteral("SKOD")), product);
+    QCOMPARE(priceDatabase(*m_window).QSTOK->asInteger(QStringLiteral("SKOD")), product);
     QCOMPARE(loads(), 1);
-    QVERIFY(!m_window->QGEN->isOpen()); // writing the field starts no lookup
+    QVERIFY(!priceDatabase(*m_window).QGEN->isOpen()); // writing the field starts no lookup
 }
 
 void TestMainWindow::lettersLoadOnlyWhenLeaving()
@@ -430,7 +430,7 @@ void TestMainWindow::lettersLoadOnlyWhenLeaving()
     leaveDropDown();
     QCOMPARE(loads(), 2);
     QCOMPARE(m_window->Edit1->text(), QStringLiteral("8699000000080"));
-    QCOMPARE(m_window->QLOAD->recordCount(), 5);
+    QCOMPARE(priceDatabase(*m_window).QLOAD->recordCount(), 5);
 }
 
 void TestMainWindow::typeAheadByTurkishRules_data()
@@ -482,7 +482,8 @@ void TestMainWindow::openListAcceptsWithEnterOnly()
     list->setCurrentIndex(list->model()->index(1, 0));
     QTest::keyClick(list, Qt::Key_Return);
     QVERIFY(!combo->isListOpen());
-    const int chosen = int(m_window->QSTOK->asInteger(1, m_window->QSTOK->field(QStringLiteral("SKOD"))));
+    const int chosen = int(priceDatabase(*m_window).QSTOK->asInteger(
+        1, priceDatabase(*m_window).QSTOK->field(QStringLiteral("SKOD"))));
     QCOMPARE(combo->value().toInt(), chosen);
     QCOMPARE(loads(), 0);
     leaveDropDown();
@@ -500,7 +501,7 @@ void TestMainWindow::deleteAndLeaveTakesFirstProduct()
     QCOMPARE(combo->value().toInt(), 1);
     QCOMPARE(combo->text(), QStringLiteral("ATOLİPRA 20 MG 30 FİLM TABLET"));
     QCOMPARE(m_window->Edit1->text(), QStringLiteral("8699514010026"));
-    QCOMPARE(m_window->QLOAD->recordCount(), 4);
+    QCOMPARE(priceDatabase(*m_window).QLOAD->recordCount(), 4);
     QCOMPARE(loads(), 2);
 }
 
@@ -511,7 +512,7 @@ void TestMainWindow::failedLoadKeepsDropDownFocused()
     QTRY_VERIFY(combo->hasFocus());
     QTest::keyClick(combo, Qt::Key_Delete);
     // The database goes away before the drop-down is left.
-    m_window->IBDB.close();
+    priceDatabase(*m_window).IBDB.close();
     QVERIFY(QFile::rename(m_db->path(), m_db->path() + QStringLiteral(".away")));
     leaveDropDown();
     QCOMPARE(m_messages->messages.size(), size_t(1));
@@ -521,7 +522,7 @@ void TestMainWindow::failedLoadKeepsDropDownFocused()
     // Once it is back, the next update works.
     QVERIFY(QFile::rename(m_db->path() + QStringLiteral(".away"), m_db->path()));
     m_window->DBLCSTOK->setValue(4);
-    QCOMPARE(m_window->QLOAD->recordCount(), 4);
+    QCOMPARE(priceDatabase(*m_window).QLOAD->recordCount(), 4);
 }
 
 void TestMainWindow::emptyProductTableChangesNothing()
@@ -536,14 +537,14 @@ void TestMainWindow::emptyProductTableChangesNothing()
     db::ConnectionSettings settings = m_db->settings();
     settings.databaseName = empty;
     openWindow(settings);
-    QCOMPARE(m_window->QSTOK->recordCount(), 0);
+    QCOMPARE(priceDatabase(*m_window).QSTOK->recordCount(), 0);
     LookupCombo* combo = m_window->DBLCSTOK;
     combo->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(combo->hasFocus());
     QTest::keyClick(combo, Qt::Key_Delete);
     leaveDropDown();
     QVERIFY(combo->value().isNull());
-    QVERIFY(!m_window->QLOAD->isOpen());
+    QVERIFY(!priceDatabase(*m_window).QLOAD->isOpen());
     QVERIFY(m_messages->messages.empty());
     m_window.reset();
 }
@@ -559,7 +560,8 @@ void TestMainWindow::destroyedWhileShownWithRows()
     QVERIFY(m_window->isVisible());
     QPointer<DataGrid> grid = m_window->DAOGrid1;
     QStringList closed;
-    for (db::Query* q : {m_window->QSTOK, m_window->QGEN, m_window->QLOAD})
+    for (db::Query* q :
+         {priceDatabase(*m_window).QSTOK, priceDatabase(*m_window).QGEN, priceDatabase(*m_window).QLOAD})
         connect(q, &db::Query::closed, this, [&closed, q] { closed << q->name(); });
     m_window.reset();
     QVERIFY(grid.isNull());

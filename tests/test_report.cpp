@@ -560,10 +560,10 @@ void TestReport::printFromWindowLeavesLastRowCurrent()
     QTRY_VERIFY(dealtWith);
     watch.stop();
     QVERIFY(!opened);
-    QVERIFY(!window->QLOAD->isOpen());
+    QVERIFY(!priceDatabase(*window).QLOAD->isOpen());
 
     window->DBLCSTOK->setValue(7);
-    QCOMPARE(window->QLOAD->recNo(), 1);
+    QCOMPARE(priceDatabase(*window).QLOAD->recNo(), 1);
     bool shown = false;
     QTimer poll;
     poll.setInterval(10);
@@ -597,8 +597,8 @@ void TestReport::printFromWindowLeavesLastRowCurrent()
     poll.start();
     QTest::keyClick(window.get(), Qt::Key_F10);
     QVERIFY(shown);
-    QCOMPARE(window->QLOAD->recNo(), window->QLOAD->recordCount());
-    QCOMPARE(window->DAOGrid1->currentIndex().row(), window->QLOAD->recordCount() - 1);
+    QCOMPARE(priceDatabase(*window).QLOAD->recNo(), priceDatabase(*window).QLOAD->recordCount());
+    QCOMPARE(window->DAOGrid1->currentIndex().row(), priceDatabase(*window).QLOAD->recordCount() - 1);
     QCOMPARE(PreviewWindow::lastZoom().mode, Zoom::WholePage);
     QVERIFY(messages.messages.empty());
     window.reset();

@@ -146,11 +146,11 @@ void TestScanner::boxCode()
         QCOMPARE(messages.messages.size(), size_t(1));
         QCOMPARE(messages.messages[0].text, "Girilen Barkodda [" + field + "] Kayıtlı Stok Bulunamadı");
         QVERIFY(w.DBLCSTOK->value().isNull());
-        QVERIFY(!w.QLOAD->isOpen());
+        QVERIFY(!priceDatabase(w).QLOAD->isOpen());
     } else {
         QVERIFY(messages.messages.empty());
         QCOMPARE(w.DBLCSTOK->value().toInt(), product);
-        QCOMPARE(w.QLOAD->recordCount(), equivalents);
+        QCOMPARE(priceDatabase(w).QLOAD->recordCount(), equivalents);
     }
 }
 

@@ -196,9 +196,9 @@ void TestServer::attachWithTheKeyringPassword()
     for (const auto& m : m_messages->messages)
         qWarning("unexpected box: %s", qPrintable(m.text));
     QVERIFY(m_messages->messages.empty());
-    QCOMPARE(m_window->QSTOK->recordCount(), 14);
+    QCOMPARE(priceDatabase(*m_window).QSTOK->recordCount(), 14);
     scan(*m_window, QStringLiteral("8699514010019"));
-    QCOMPARE(m_window->QLOAD->recordCount(), 4);
+    QCOMPARE(priceDatabase(*m_window).QLOAD->recordCount(), 4);
     QCOMPARE(m_window->DAOGrid1->model()->data(m_window->DAOGrid1->model()->index(3, 5)).toString(),
              QStringLiteral("42,07"));
 }
@@ -235,7 +235,7 @@ void TestServer::serverStoppedThenStartedAgain()
 {
     m_window = test::openMainWindow(settingsFromStore());
     scan(*m_window, QStringLiteral("8699514010019"));
-    QCOMPARE(m_window->QLOAD->recordCount(), 4);
+    QCOMPARE(priceDatabase(*m_window).QLOAD->recordCount(), 4);
     QVERIFY(test::runServerScript({QStringLiteral("stop"), m_root.path()}));
     // The next scan finds its link gone, tries once more on a new attach
     // and says that the server cannot be reached; the program keeps running.
@@ -255,7 +255,7 @@ void TestServer::serverStoppedThenStartedAgain()
     scan(*m_window, QStringLiteral("8699514010033"));
     QCOMPARE(m_messages->messages.size(), size_t(2));
     QCOMPARE(m_window->DBLCSTOK->value().toInt(), 2);
-    QCOMPARE(m_window->QLOAD->recordCount(), 4);
+    QCOMPARE(priceDatabase(*m_window).QLOAD->recordCount(), 4);
 }
 
 bool TestServer::refuse(const QString& rule, const QString& text)
@@ -276,7 +276,7 @@ void TestServer::aServerRestartBetweenScansIsNotSeen()
     // without a box.
     m_window = test::openMainWindow(settingsFromStore());
     scan(*m_window, QStringLiteral("8699514010019"));
-    QCOMPARE(m_window->QLOAD->recordCount(), 4);
+    QCOMPARE(priceDatabase(*m_window).QLOAD->recordCount(), 4);
     QVERIFY(test::runServerScript({QStringLiteral("stop"), m_root.path()}));
     QVERIFY(test::runServerScript({QStringLiteral("start"), m_root.path()}));
     for (const auto& [barcode, product] :
@@ -286,13 +286,13 @@ void TestServer::aServerRestartBetweenScansIsNotSeen()
             qWarning("unexpected box: %s", qPrintable(m.text));
         QVERIFY(m_messages->messages.empty());
         QCOMPARE(m_window->DBLCSTOK->value().toInt(), product);
-        QVERIFY(m_window->QLOAD->recordCount() > 0);
+        QVERIFY(priceDatabase(*m_window).QLOAD->recordCount() > 0);
     }
     // The product list, read again at the next showing, comes too.
     m_window->FormShow();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->QSTOKLoader->loading(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!priceDatabase(*m_window).QSTOKLoader->loading(), 20000);
     QVERIFY(m_messages->messages.empty());
-    QCOMPARE(m_window->QSTOK->recordCount(), 14);
+    QCOMPARE(priceDatabase(*m_window).QSTOK->recordCount(), 14);
 }
 
 void TestServer::turkishTextsOfTheServer_data()
@@ -332,21 +332,21 @@ void TestServer::aRefusedProductListIsSaidOnce()
     QVERIFY(refuse(QStringLiteral("IKINCI"), text));
     const auto allow = qScopeGuard([this] { refuse({}); });
     m_window = test::openMainWindow(settingsFromStore());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->QSTOKLoader->loading(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!priceDatabase(*m_window).QSTOKLoader->loading(), 20000);
     QCOMPARE(m_messages->messages.size(), size_t(1));
     QVERIFY2(m_messages->messages[0].text.startsWith(failures::sentence(failures::Cause::Reported)) &&
                  m_messages->messages[0].text.contains(text),
              qPrintable(m_messages->messages[0].text));
-    QVERIFY(!m_window->QSTOK->isOpen());
+    QVERIFY(!priceDatabase(*m_window).QSTOK->isOpen());
     for (const auto& [barcode, product] :
          {std::pair{QStringLiteral("8699514010033"), 2}, std::pair{QStringLiteral("8699000000059"), 5}}) {
         scan(*m_window, barcode);
-        QVERIFY(!m_window->QSTOKLoader->loading());
+        QVERIFY(!priceDatabase(*m_window).QSTOKLoader->loading());
         QCOMPARE(m_window->DBLCSTOK->value().toInt(), product);
-        QVERIFY(m_window->QLOAD->recordCount() > 0);
+        QVERIFY(priceDatabase(*m_window).QLOAD->recordCount() > 0);
     }
     m_window->FormShow();
-    QVERIFY(!m_window->QSTOKLoader->loading());
+    QVERIFY(!priceDatabase(*m_window).QSTOKLoader->loading());
     QCOMPARE(m_messages->messages.size(), size_t(1));
 }
 
@@ -357,30 +357,31 @@ void TestServer::aRefusedProductListIsSaidOnce()
 void TestServer::aRefusedProductListKeepsTheListInHand()
 {
     m_window = test::openMainWindow(settingsFromStore());
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->QSTOK->isOpen() && !m_window->QSTOKLoader->loading(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        priceDatabase(*m_window).QSTOK->isOpen() && !priceDatabase(*m_window).QSTOKLoader->loading(), 20000);
     QVERIFY(m_messages->messages.empty());
     QVERIFY(refuse(QStringLiteral("IKINCI"), QStringLiteral("Şube başına tek bağlantı")));
     const auto allow = qScopeGuard([this] { refuse({}); });
     m_window->FormShow();
     QElapsedTimer refused;
     refused.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->QSTOKLoader->loading(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!priceDatabase(*m_window).QSTOKLoader->loading(), 20000);
     QCOMPARE(m_messages->messages.size(), size_t(1));
     for (int showing = 0; showing < 2; ++showing) {
         m_window->FormShow();
-        QVERIFY(!m_window->QSTOKLoader->loading());
+        QVERIFY(!priceDatabase(*m_window).QSTOKLoader->loading());
     }
     scan(*m_window, QStringLiteral("8699514010033"));
     QCOMPARE(m_window->DBLCSTOK->value().toInt(), 2);
     QCOMPARE(m_messages->messages.size(), size_t(1));
-    QCOMPARE(m_window->QSTOK->recordCount(), 14);
+    QCOMPARE(priceDatabase(*m_window).QSTOK->recordCount(), 14);
     // Past the program's minute (no event marks it: the test's own clock).
     QTRY_VERIFY_WITH_TIMEOUT(refused.elapsed() > 61000, 70000);
     m_window->FormShow();
-    QVERIFY(m_window->QSTOKLoader->loading());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->QSTOKLoader->loading(), 20000);
+    QVERIFY(priceDatabase(*m_window).QSTOKLoader->loading());
+    QTRY_VERIFY_WITH_TIMEOUT(!priceDatabase(*m_window).QSTOKLoader->loading(), 20000);
     QCOMPARE(m_messages->messages.size(), size_t(1));
-    QCOMPARE(m_window->QSTOK->recordCount(), 14);
+    QCOMPARE(priceDatabase(*m_window).QSTOK->recordCount(), 14);
 }
 
 void TestServer::passwordNeverShownOrStored()
@@ -458,7 +459,7 @@ void TestServer::badInputThroughTheWindow()
                  QStringLiteral("Girilen Barkodda [%1] Kayıtlı Stok Bulunamadı").arg(field));
         // Nothing else changed.
         QCOMPARE(m_window->DBLCSTOK->value().toInt(), 5);
-        QCOMPARE(m_window->QLOAD->recordCount(), 5);
+        QCOMPARE(priceDatabase(*m_window).QLOAD->recordCount(), 5);
     }
     m_window.reset();
     QCOMPARE(tableFingerprint(), before);
@@ -468,7 +469,7 @@ void TestServer::widestNamesAndEmptyColumns()
 {
     m_window = test::openMainWindow(settingsFromStore());
     scan(*m_window, QStringLiteral("8699000000202"));
-    QCOMPARE(m_window->QLOAD->recordCount(), 2);
+    QCOMPARE(priceDatabase(*m_window).QLOAD->recordCount(), 2);
     QCOMPARE(m_window->DBLCSTOK->text().size(), 100);
     QVERIFY(m_window->DBLCSTOK->text().startsWith(QStringLiteral("ŞİŞLİ ÇAĞLAYAN")));
     // A product whose every column is empty: one row, empty texts, zero amounts, blue.

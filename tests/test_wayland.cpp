@@ -278,15 +278,16 @@ void TestWayland::scanListsTheGroup()
     QVERIFY(scan(QStringLiteral("8699514010026")));
     QTRY_VERIFY2_WITH_TIMEOUT(
         w().DBLCSTOK->hasFocus(),
-        qPrintable(QStringLiteral("the barcode field holds \"%1\", focus on %2, active %3, rows %4")
-                       .arg(w().Edit1->text())
-                       .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
-                                                        : QStringLiteral("nothing"))
-                       .arg(w().isActiveWindow())
-                       .arg(w().QLOAD->isOpen() ? w().QLOAD->recordCount() : -1)),
+        qPrintable(
+            QStringLiteral("the barcode field holds \"%1\", focus on %2, active %3, rows %4")
+                .arg(w().Edit1->text())
+                .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                 : QStringLiteral("nothing"))
+                .arg(w().isActiveWindow())
+                .arg(priceDatabase(w()).QLOAD->isOpen() ? priceDatabase(w()).QLOAD->recordCount() : -1)),
         20000);
     QCOMPARE(w().Edit1->text(), QStringLiteral("8699514010026"));
-    QTRY_COMPARE(w().QLOAD->isOpen() ? w().QLOAD->recordCount() : 0, 4);
+    QTRY_COMPARE(priceDatabase(w()).QLOAD->isOpen() ? priceDatabase(w()).QLOAD->recordCount() : 0, 4);
     QCOMPARE(w().DBLCSTOK->text(), QStringLiteral("ATOLİPRA 20 MG 30 FİLM TABLET"));
     // Caps Lock cannot be held here, natively or through Xwayland (where the
     // compositor's keys keep their case, tests/test_xwayland_keys.cpp): the
@@ -326,7 +327,7 @@ void TestWayland::dialogsOverTheirWindow()
         find = [] { return shown<report::PreviewWindow>(); };
         open = [this] {
             w().DBLCSTOK->setValue(4);
-            QTRY_VERIFY(w().QLOAD->recordCount() > 0);
+            QTRY_VERIFY(priceDatabase(w()).QLOAD->recordCount() > 0);
             w().BPrint->click();
         };
     }

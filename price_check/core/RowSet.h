@@ -19,6 +19,8 @@ class RowSet : public QObject
 public:
     using QObject::QObject;
 
+    // What the rows are called (a report's data set names them).
+    virtual const QString& name() const = 0;
     virtual bool isOpen() const = 0;
     virtual int recordCount() const = 0;
     // 0-based, -1 when closed or empty.
@@ -29,6 +31,7 @@ public:
     virtual QString columnName(int column) const = 0;
     // Integers, exact numbers and floating ones (shown right-aligned).
     virtual bool isNumber(int column) const = 0;
+    virtual bool isText(int column) const = 0;
     // -1 when there is no column of that name.
     virtual int fieldIndex(const QString& name) const = 0;
     // As fieldIndex, but a missing column is an error.
@@ -39,6 +42,7 @@ public:
     // Empty reads as 0 or empty text.
     virtual std::int64_t asInteger(int row, int column) const = 0;
     virtual formats::Decimal asDecimal(int row, int column) const = 0;
+    virtual double asDouble(int row, int column) const = 0;
     virtual QString asString(int row, int column) const = 0;
 
     // The first row whose column holds the integer; -1 when none does.

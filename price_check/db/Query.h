@@ -66,7 +66,7 @@ public:
     Query(Connection& connection, QString name, QObject* parent = nullptr);
     ~Query() override;
 
-    const QString& name() const { return m_name; }
+    const QString& name() const override { return m_name; }
     Connection& connection() const { return m_connection; }
 
     // Setting the text closes the query.
@@ -116,6 +116,7 @@ public:
         const FieldType type = column(index).type;
         return type == FieldType::Integer || type == FieldType::Numeric || type == FieldType::Float;
     }
+    bool isText(int index) const override { return column(index).type == FieldType::Text; }
     // -1 when the result has no column of that name.
     int fieldIndex(const QString& name) const override;
     // As fieldIndex, but a missing column is an error.
@@ -125,7 +126,7 @@ public:
     QVariant value(int row, int col) const override;
     // Null reads as 0 or empty text.
     std::int64_t asInteger(int row, int col) const override;
-    double asDouble(int row, int col) const;
+    double asDouble(int row, int col) const override;
     // A number as the database keeps it, for exact rounding; empty reads as 0.
     formats::Decimal asDecimal(int row, int col) const override;
     QString asString(int row, int col) const override;

@@ -1,0 +1,169 @@
+// The main window over a catalogue in memory: what it shows for a scan comes
+// from the catalogue's answers alone, whatever database stands behind it.
+
+#include "StandInCatalogue.h"
+#include "TestSupport.h"
+#include "UnitGenel.h"
+#include "UnitMenu.h"
+#include "widgets/DataGrid.h"
+#include "widgets/LookupCombo.h"
+
+#include <QtTest>
+
+using namespace tervalin;
+using test::StandInProduct;
+
+namespace {
+
+// Two groups: the first one's products share a price, the second's differ.
+std::vector<StandInProduct> products()
+{
+    return {{1, QStringLiteral("ASPİRİN 100 MG"), QStringLiteral("8690000000011"),
+             QStringLiteral("8690000000028"), 7, 12.5, 0.0},
+            {2, QStringLiteral("ASETİL 100 MG"), QStringLiteral("8690000000035"), QString(), 7, 14.0, 1.5},
+            {3, QStringLiteral("İLAÇ B"), QStringLiteral("8690000000042"), QString(), 9, 30.0, 0.0}};
+}
+
+} // namespace
+
+class TestWindowCatalogue : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void scanShowsTheProductAndItsGroup_data();
+    void scanShowsTheProductAndItsGroup();
+    void failedLookupClearsTheScreenAndIsAskedAgain();
+
+private:
+    void scan(const QString& barcode);
+
+    std::unique_ptr<test::MessageRecorder> m_messages;
+    std::unique_ptr<test::StandInSource> m_source;
+    std::unique_ptr<TFrmMenu> m_window;
+};
+
+void TestWindowCatalogue::init()
+{
+    m_messages = std::make_unique<test::MessageRecorder>();
+    m_source = std::make_unique<test::StandInSource>(products());
+    ConnectionSettings settings;
+    settings.databaseName = QStringLiteral("/nowhere/stand-in.fdb");
+    m_window = test::openMainWindow(settings);
+    QVERIFY(m_source->last);
+}
+
+void TestWindowCatalogue::cleanup()
+{
+    m_window.reset();
+    FrmMenu = nullptr;
+    m_source.reset();
+    m_messages.reset();
+}
+
+void TestWindowCatalogue::scan(const QString& barcode)
+{
+    m_window->Edit1->setFocus(Qt::BacktabFocusReason);
+    QTRY_VERIFY(m_window->Edit1->hasFocus());
+    m_window->Edit1->clear();
+    QTest::keyClicks(m_window->Edit1, barcode);
+    QTest::keyClick(m_window->Edit1, Qt::Key_Tab);
+}
+
+void TestWindowCatalogue::scanShowsTheProductAndItsGroup_data()
+{
+    QTest::addColumn<bool>("listIn");
+    QTest::addColumn<bool>("inOwnGroup");
+    QTest::addColumn<QString>("barcode");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("productRowsAsked");
+    QTest::addColumn<int>("groupRows");
+
+    // With the list in, the drop-down names the product from it.
+    QTest::newRow("list in, first barcode") << true << true << "8690000000011"
+                                            << "ASPİRİN 100 MG"
+                                            << "8690000000011" << 0 << 2;
+    QTest::newRow("list in, second barcode stays") << true << true << "8690000000028"
+                                                   << "ASPİRİN 100 MG"
+                                                   << "8690000000028" << 0 << 2;
+    // Before the list is in, the product's row in its group names it when it
+    // holds the scanned barcode; otherwise the product's own row is asked for.
+    QTest::newRow("list out, first barcode from the group") << false << true << "8690000000011"
+                                                            << "ASPİRİN 100 MG"
+                                                            << "8690000000011" << 0 << 2;
+    QTest::newRow("list out, second barcode from its own row") << false << true << "8690000000028"
+                                                               << "ASPİRİN 100 MG"
+                                                               << "8690000000028" << 1 << 2;
+    QTest::newRow("list out, not in its own group") << false << false << "8690000000011"
+                                                    << "ASPİRİN 100 MG"
+                                                    << "8690000000011" << 1 << 1;
+    QTest::newRow("a group of one") << false << true << "8690000000042"
+                                    << "İLAÇ B"
+                                    << "8690000000042" << 0 << 1;
+}
+
+void TestWindowCatalogue::scanShowsTheProductAndItsGroup()
+{
+    QFETCH(bool, listIn);
+    QFETCH(bool, inOwnGroup);
+    QFETCH(QString, barcode);
+    QFETCH(QString, name);
+    QFETCH(QString, field);
+    QFETCH(int, productRowsAsked);
+    QFETCH(int, groupRows);
+
+    test::StandInCatalogue& catalogue = *m_source->last;
+    catalogue.productInOwnGroup = inOwnGroup;
+    if (listIn)
+        catalogue.deliverProductList();
+    scan(barcode);
+
+    QVERIFY(m_messages->messages.empty());
+    QCOMPARE(m_window->DBLCSTOK->text(), name);
+    QCOMPARE(m_window->Edit1->text(), field);
+    QCOMPARE(catalogue.calls[QStringLiteral("product")], productRowsAsked);
+    QCOMPARE(m_window->DAOGrid1->model()->rowCount(), groupRows);
+    // Red where the patient pays a difference, blue otherwise.
+    for (int row = 0; row < groupRows; ++row) {
+        const bool pays =
+            catalogue.equivalents().asDouble(row, catalogue.equivalents().field(fields::Difference)) > 0;
+        QCOMPARE(m_window->DAOGrid1->model()->index(row, 0).data(Qt::ForegroundRole).value<QColor>(),
+                 pays ? QColor(255, 0, 0) : QColor(0, 0, 255));
+    }
+}
+
+void TestWindowCatalogue::failedLookupClearsTheScreenAndIsAskedAgain()
+{
+    test::StandInCatalogue& catalogue = *m_source->last;
+    catalogue.deliverProductList();
+    scan(QStringLiteral("8690000000011"));
+    QCOMPARE(m_window->DAOGrid1->model()->rowCount(), 2);
+
+    catalogue.lookupFailure =
+        std::make_exception_ptr(Error(QStringLiteral("Fiyat listesi şu an okunamıyor")));
+    scan(QStringLiteral("8690000000042"));
+    QCOMPARE(m_messages->messages.size(), size_t(1));
+    QVERIFY2(m_messages->messages[0].text.contains(QStringLiteral("Fiyat listesi şu an okunamıyor")),
+             qPrintable(m_messages->messages[0].text));
+    // Nothing of the previous box stays on the screen.
+    QCOMPARE(m_window->DAOGrid1->model()->rowCount(), 0);
+    QVERIFY(m_window->DBLCSTOK->value().isNull());
+    QCOMPARE(m_window->DBLCSTOK->text(), QString());
+
+    // The same barcode, scanned again, is looked up again and shown.
+    const int asked = catalogue.calls[QStringLiteral("findProduct")];
+    m_window->DAOGrid1->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(!m_window->Edit1->hasFocus());
+    m_window->Edit1->setFocus(Qt::BacktabFocusReason);
+    QTRY_VERIFY(m_window->Edit1->hasFocus());
+    QTest::keyClick(m_window->Edit1, Qt::Key_Tab);
+    QCOMPARE(catalogue.calls[QStringLiteral("findProduct")], asked + 1);
+    QCOMPARE(m_window->DBLCSTOK->text(), QStringLiteral("İLAÇ B"));
+    QCOMPARE(m_window->DAOGrid1->model()->rowCount(), 1);
+}
+
+TERVALIN_GUI_TEST_MAIN(TestWindowCatalogue)
+#include "test_window_catalogue.moc"
