@@ -22,6 +22,8 @@ layer_of() {
     price_check/platform/*) layer=platform ;;
     price_check/widgets/*) layer=widgets ;;
     price_check/preview/*) layer=preview ;;
+    price_check/UnitMenu.* | price_check/UnitGenel.* | price_check/FrReport.* | price_check/QueryReportData.h)
+      layer=mainwindow ;;
     price_check/*) layer=windows ;;
     disc_launcher/core/*) layer=launcher-core ;;
     disc_launcher/platform/*) layer=launcher-platform ;;
@@ -46,7 +48,11 @@ declare -A allowed=(
   # wait for calls (core/Waiting.h) whatever reads them.
   [widgets]="base core report platform widgets"
   [preview]="base core report platform widgets preview"
-  [windows]="base session keyring shell core report db platform widgets preview windows"
+  # The main window talks to its price catalogue (core/PriceCatalogue.h),
+  # never to the database's queries: of db/ it names only the catalogue it
+  # makes (see below).
+  [mainwindow]="base session keyring shell core report platform widgets preview windows mainwindow"
+  [windows]="base session keyring shell core report db platform widgets preview windows mainwindow"
   [launcher-core]="base launcher-core"
   [launcher-platform]="base launcher-core launcher-platform"
   [launcher-windows]="base session shell launcher-core launcher-platform launcher-windows"
@@ -71,6 +77,7 @@ while IFS= read -r line; do
   [[ -n $target ]] || continue # generated (moc) or a system header
   layer_of "$target"
   to=$layer
+  [[ $from == mainwindow && $target == price_check/db/FirebirdCatalogue.h ]] && continue
   if [[ " ${allowed[$from]} " != *" $to "* ]]; then
     echo "$file ($from) includes $target ($to)"
     failures=$((failures + 1))
