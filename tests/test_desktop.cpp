@@ -343,7 +343,8 @@ void TestDesktop::windowsNameTheMainWindow()
     std::optional<quint64> owner;
     whenActive(find, [&](QWidget* window) {
         const quint64 main = w().winId();
-        QTest::qWaitFor([&] { return test::transientFor(window->winId()) == main; }, 5000);
+        // (the owner read below is what the test compares)
+        static_cast<void>(QTest::qWaitFor([&] { return test::transientFor(window->winId()) == main; }, 5000));
         owner = test::transientFor(window->winId());
         window->close();
     });

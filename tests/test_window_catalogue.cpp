@@ -8,6 +8,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/LookupCombo.h"
 
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace tervalin;
@@ -36,6 +37,7 @@ private slots:
     void scanShowsTheProductAndItsGroup_data();
     void scanShowsTheProductAndItsGroup();
     void failedLookupClearsTheScreenAndIsAskedAgain();
+    void aNewGroupIsShownFromItsFirstRow();
 
 private:
     void scan(const QString& barcode);
@@ -163,6 +165,43 @@ void TestWindowCatalogue::failedLookupClearsTheScreenAndIsAskedAgain()
     QCOMPARE(catalogue.calls[QStringLiteral("findProduct")], asked + 1);
     QCOMPARE(m_window->DBLCSTOK->text(), QStringLiteral("İLAÇ B"));
     QCOMPARE(m_window->DAOGrid1->model()->rowCount(), 1);
+}
+
+void TestWindowCatalogue::aNewGroupIsShownFromItsFirstRow()
+{
+    // A group longer than the grid, and a product of another group.
+    std::vector<StandInProduct> many = products();
+    for (int i = 0; i < 60; ++i)
+        many.push_back({100 + i, QStringLiteral("ÜRÜN %1").arg(i, 2, 10, QLatin1Char('0')),
+                        QStringLiteral("86901000%1").arg(i, 5, 10, QLatin1Char('0')), QString(), 7, 20.0 + i,
+                        1.0 + i});
+    m_window.reset();
+    m_source.reset();
+    m_source = std::make_unique<test::StandInSource>(many);
+    ConnectionSettings settings;
+    settings.databaseName = QStringLiteral("/nowhere/stand-in.fdb");
+    m_window = test::openMainWindow(settings);
+    m_source->last->deliverProductList();
+    DataGrid* grid = m_window->DAOGrid1;
+
+    scan(QStringLiteral("8690000000011"));
+    QCOMPARE(grid->model()->rowCount(), 62);
+    grid->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(grid->currentIndex().row(), 61);
+    QVERIFY(grid->verticalScrollBar()->value() > 0);
+
+    // The next scan's group starts at its first row: current, selected and in view.
+    scan(QStringLiteral("8690000000042"));
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QVERIFY(grid->selectionModel()->isRowSelected(0));
+    QCOMPARE(grid->verticalScrollBar()->value(), 0);
+    scan(QStringLiteral("8690000000011"));
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QVERIFY(grid->selectionModel()->isRowSelected(0));
+    QCOMPARE(grid->verticalScrollBar()->value(), 0);
 }
 
 TERVALIN_GUI_TEST_MAIN(TestWindowCatalogue)

@@ -4,6 +4,7 @@
 #include "core/Formats.h"
 #include "core/RowSet.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -353,7 +354,7 @@ void DataGrid::setQueryModel(QueryTableModel* model)
     // Whatever reaches the query goes with the model.
     RowSet& query = model->query();
     connect(model, &QAbstractItemModel::modelReset, this,
-            [this, &query] { followQuery(query.currentRow()); });
+            [this, &query] { followReset(query.currentRow()); });
     connect(&query, &RowSet::currentRowChanged, this, &DataGrid::followQuery);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, model,
             [this, &query](const QModelIndex& current) {
@@ -383,6 +384,27 @@ void DataGrid::followQuery(int row)
         selectionModel()->clear();
     }
     m_syncing = false;
+}
+
+void DataGrid::followReset(int row)
+{
+    // After a reset the grid is painted anew, whole: the view's own updates
+    // of the old and the new current cell would be work for nothing (a third
+    // of the window's part of a scan). An assistive technology that follows
+    // the current cell is told as ever.
+    if (QAccessible::isActive() || !m_model || m_model->replacing() || row < 0 ||
+        row >= m_model->rowCount()) {
+        followQuery(row);
+        return;
+    }
+    const QModelIndex index = m_model->index(row, qMax(0, currentIndex().column()));
+    {
+        const QSignalBlocker quiet(selectionModel());
+        selectionModel()->setCurrentIndex(index,
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    scrollTo(index);
+    viewport()->update();
 }
 
 void DataGrid::keyboardSearch(const QString&)

@@ -99,6 +99,7 @@ protected:
 
 private:
     void followQuery(int row);
+    void followReset(int row);
     QPointer<QueryTableModel> m_model;
     bool m_syncing = false;
 };
