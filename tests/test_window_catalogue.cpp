@@ -7,8 +7,11 @@
 #include "UnitMenu.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LookupCombo.h"
+#include "widgets/ShadowLabel.h"
 
+#include <QLabel>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace tervalin;
@@ -34,6 +37,9 @@ private slots:
     void init();
     void cleanup();
 
+    void layoutAndCaptions();
+    void disclaimerNeverCoversTheFields_data();
+    void disclaimerNeverCoversTheFields();
     void scanShowsTheProductAndItsGroup_data();
     void scanShowsTheProductAndItsGroup();
     void failedLookupClearsTheScreenAndIsAskedAgain();
@@ -72,6 +78,67 @@ void TestWindowCatalogue::scan(const QString& barcode)
     m_window->Edit1->clear();
     QTest::keyClicks(m_window->Edit1, barcode);
     QTest::keyClick(m_window->Edit1, Qt::Key_Tab);
+}
+
+void TestWindowCatalogue::layoutAndCaptions()
+{
+    TFrmMenu& w = *m_window;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tervalin Fiyat Kontrolü"));
+    QCOMPARE(w.size(), QSize(828, 404));
+    QCOMPARE(w.Edit1->geometry(), QRect(63, 61, 138, 21));
+    QCOMPARE(w.Edit1->maxLength(), 13);
+    QCOMPARE(w.DBLCSTOK->geometry(), QRect(63, 85, 325, 21));
+    QCOMPARE(w.DAOGrid1->geometry(), QRect(0, 124, 828, 255));
+    QCOMPARE(w.Panel1->geometry(), QRect(0, 379, 828, 25));
+    QCOMPARE(w.RxLabel1->pos(), QPoint(518, 55));
+    QCOMPARE(w.Label1->text(), QStringLiteral("F6-Bul,   Esc-Kapat,   F10-Yazdır"));
+    QCOMPARE(w.BClose->text(), QStringLiteral("Kapa&t"));
+    QCOMPARE(w.BPrint->toolTip(), QStringLiteral("Yazdır (F10)"));
+    QVERIFY(w.BHelp->isHidden() && w.BInfo->isHidden());
+    QVERIFY(w.RxLabel1->text().startsWith(
+        QStringLiteral("Eczacı İskonto Oranı %3,5 Olarak Hesaplanmıştır.\r\n")));
+    const QStringList titles{"Ürün Adı",     "Prk.Fiyat",   "Zam Tarihi", "İskontolu Fiyat",
+                             "Ödenen Fiyat", "Fiyat Farkı", "Kamu Isk %"};
+    const int widths[] = {281, 90, 79, 90, 90, 90, 69};
+    for (int c = 0; c < 7; ++c) {
+        QCOMPARE(w.DAOGrid1->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
+        QCOMPARE(w.DAOGrid1->columnWidth(c), widths[c]);
+    }
+    // A larger window: only the grid grows in height, the disclaimer keeps its
+    // distance from the right edge, the status panel stays at the bottom.
+    w.resize(1028, 504);
+    QCOMPARE(w.DAOGrid1->geometry(), QRect(0, 124, 1028, 355));
+    QCOMPARE(w.RxLabel1->pos(), QPoint(718, 55));
+    QCOMPARE(w.Panel1->geometry(), QRect(0, 479, 1028, 25));
+    QVERIFY(w.Edit1->hasFocus());
+    QVERIFY(!w.Edit1->hasSelectedText());
+}
+
+void TestWindowCatalogue::disclaimerNeverCoversTheFields_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("450 px") << 450;
+    QTest::newRow("700 px") << 700;
+    QTest::newRow("the design's 828 px") << 828;
+    QTest::newRow("1400 px") << 1400;
+}
+
+void TestWindowCatalogue::disclaimerNeverCoversTheFields()
+{
+    QFETCH(int, width);
+    TFrmMenu& w = *m_window;
+    w.resize(width, 404);
+    QVERIFY(w.width() >= qMin(width, 828)); // no narrower than asked down to the design width
+    const QRect notice = w.RxLabel1->geometry();
+    for (const QWidget* field : {static_cast<QWidget*>(w.Edit1), static_cast<QWidget*>(w.DBLCSTOK)})
+        QVERIFY2(
+            !notice.intersects(field->geometry()),
+            qPrintable(
+                QStringLiteral("at %1 px the notice covers %2").arg(w.width()).arg(field->objectName())));
+    // Whole: not cut at the right edge either.
+    QVERIFY2(notice.right() < w.width(), qPrintable(QStringLiteral("cut at %1 px").arg(w.width())));
+    if (width >= 828)
+        QCOMPARE(notice.x(), w.width() - (828 - 518));
 }
 
 void TestWindowCatalogue::scanShowsTheProductAndItsGroup_data()
