@@ -47,6 +47,15 @@ std::unique_ptr<TFrmMenu> openMainWindow(const db::ConnectionSettings& settings)
     return window;
 }
 
+void typeBarcode(TFrmMenu& window, const QString& barcode)
+{
+    window.Edit1->setFocus(Qt::BacktabFocusReason);
+    QTRY_VERIFY(window.Edit1->hasFocus());
+    window.Edit1->clear();
+    QTest::keyClicks(window.Edit1, barcode);
+    QTest::keyClick(window.Edit1, Qt::Key_Tab);
+}
+
 int endClientLibrary(int result)
 {
     if (!db::shutdownClientLibrary(std::chrono::milliseconds(2000))) {

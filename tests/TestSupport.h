@@ -31,6 +31,10 @@ namespace tervalin::test {
 // and its product list read (or failed).
 std::unique_ptr<TFrmMenu> openMainWindow(const db::ConnectionSettings& settings);
 
+// A barcode typed into the window's emptied barcode field, then Tab: the
+// field is left and the barcode looked up.
+void typeBarcode(TFrmMenu& window, const QString& barcode);
+
 // A private copy of the test price database: the embedded engine opens a file
 // for one process at a time, and tests must not share state.
 class DatabaseCopy

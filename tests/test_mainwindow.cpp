@@ -98,11 +98,7 @@ void TestMainWindow::openWindow(const db::ConnectionSettings& settings)
 
 void TestMainWindow::scan(const QString& barcode)
 {
-    m_window->Edit1->setFocus(Qt::BacktabFocusReason);
-    QTRY_VERIFY(m_window->Edit1->hasFocus());
-    m_window->Edit1->clear();
-    QTest::keyClicks(m_window->Edit1, barcode);
-    QTest::keyClick(m_window->Edit1, Qt::Key_Tab);
+    test::typeBarcode(*m_window, barcode);
 }
 
 void TestMainWindow::leaveDropDown()

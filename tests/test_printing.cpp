@@ -564,7 +564,8 @@ void TestPrinting::windowsNameTheWindowTheyBelongTo()
             return;
         poll.stop();
         const quint64 expected = m_preview->winId();
-        QTest::qWaitFor([&] { return ownerOnTheServer(dialog) == expected; }, 5000);
+        // (the owner read below is what the test compares)
+        static_cast<void>(QTest::qWaitFor([&] { return ownerOnTheServer(dialog) == expected; }, 5000));
         dialogsOwner = ownerOnTheServer(dialog);
         QCOMPARE(dialog->windowHandle()->transientParent(), m_preview->windowHandle());
         qobject_cast<QDialog*>(dialog)->reject();

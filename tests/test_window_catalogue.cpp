@@ -46,6 +46,8 @@ private slots:
     void aNewGroupIsShownFromItsFirstRow();
 
 private:
+    // A window over a catalogue in memory holding the products.
+    void openOver(std::vector<StandInProduct> products);
     void scan(const QString& barcode);
 
     std::unique_ptr<test::MessageRecorder> m_messages;
@@ -56,7 +58,15 @@ private:
 void TestWindowCatalogue::init()
 {
     m_messages = std::make_unique<test::MessageRecorder>();
-    m_source = std::make_unique<test::StandInSource>(products());
+    openOver(products());
+}
+
+void TestWindowCatalogue::openOver(std::vector<StandInProduct> products)
+{
+    // One stand-in at a time: the window and the source before go first.
+    m_window.reset();
+    m_source.reset();
+    m_source = std::make_unique<test::StandInSource>(std::move(products));
     ConnectionSettings settings;
     settings.databaseName = QStringLiteral("/nowhere/stand-in.fdb");
     m_window = test::openMainWindow(settings);
@@ -73,11 +83,7 @@ void TestWindowCatalogue::cleanup()
 
 void TestWindowCatalogue::scan(const QString& barcode)
 {
-    m_window->Edit1->setFocus(Qt::BacktabFocusReason);
-    QTRY_VERIFY(m_window->Edit1->hasFocus());
-    m_window->Edit1->clear();
-    QTest::keyClicks(m_window->Edit1, barcode);
-    QTest::keyClick(m_window->Edit1, Qt::Key_Tab);
+    test::typeBarcode(*m_window, barcode);
 }
 
 void TestWindowCatalogue::layoutAndCaptions()
@@ -242,12 +248,7 @@ void TestWindowCatalogue::aNewGroupIsShownFromItsFirstRow()
         many.push_back({100 + i, QStringLiteral("ÜRÜN %1").arg(i, 2, 10, QLatin1Char('0')),
                         QStringLiteral("86901000%1").arg(i, 5, 10, QLatin1Char('0')), QString(), 7, 20.0 + i,
                         1.0 + i});
-    m_window.reset();
-    m_source.reset();
-    m_source = std::make_unique<test::StandInSource>(many);
-    ConnectionSettings settings;
-    settings.databaseName = QStringLiteral("/nowhere/stand-in.fdb");
-    m_window = test::openMainWindow(settings);
+    openOver(std::move(many));
     m_source->last->deliverProductList();
     DataGrid* grid = m_window->DAOGrid1;
 
@@ -260,15 +261,14 @@ void TestWindowCatalogue::aNewGroupIsShownFromItsFirstRow()
     QVERIFY(grid->verticalScrollBar()->value() > 0);
 
     // The next scan's group starts at its first row: current, selected and in view.
-    scan(QStringLiteral("8690000000042"));
-    QCOMPARE(grid->model()->rowCount(), 1);
-    QCOMPARE(grid->currentIndex().row(), 0);
-    QVERIFY(grid->selectionModel()->isRowSelected(0));
-    QCOMPARE(grid->verticalScrollBar()->value(), 0);
-    scan(QStringLiteral("8690000000011"));
-    QCOMPARE(grid->currentIndex().row(), 0);
-    QVERIFY(grid->selectionModel()->isRowSelected(0));
-    QCOMPARE(grid->verticalScrollBar()->value(), 0);
+    const std::pair<const char*, int> groups[] = {{"8690000000042", 1}, {"8690000000011", 62}};
+    for (const auto& [barcode, rows] : groups) {
+        scan(QString::fromLatin1(barcode));
+        QCOMPARE(grid->model()->rowCount(), rows);
+        QCOMPARE(grid->currentIndex().row(), 0);
+        QVERIFY(grid->selectionModel()->isRowSelected(0));
+        QCOMPARE(grid->verticalScrollBar()->value(), 0);
+    }
 }
 
 TERVALIN_GUI_TEST_MAIN(TestWindowCatalogue)

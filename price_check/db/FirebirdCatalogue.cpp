@@ -74,7 +74,9 @@ FoundProduct FirebirdCatalogue::findProduct(const QString& barcode)
 
 bool FirebirdCatalogue::lookupRowsFor(int code) const
 {
-    return code != 0 && lookupWithEquivalents() && QGEN->isOpen();
+    // The lookup's first column is the product it found.
+    return code != 0 && lookupWithEquivalents() && QGEN->isOpen() && QGEN->recordCount() > 0 &&
+           QGEN->asInteger(0, 0) == code;
 }
 
 bool FirebirdCatalogue::equivalentsAtOnce(int code, bool fromLookup) const

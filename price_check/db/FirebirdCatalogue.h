@@ -67,6 +67,7 @@ private:
     // The lookup brings the equivalents along: on a server a scan is then
     // one round trip instead of two.
     bool lookupWithEquivalents() const { return IBDB.remote(); }
+    // The last lookup found this product and brought its equivalents along.
     bool lookupRowsFor(int code) const;
 };
 
