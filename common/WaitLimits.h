@@ -32,9 +32,6 @@ inline constexpr milliseconds kListWatch{250};
 // A server that turned the product list's attachment away is asked again at
 // most this often (a showing or a scan asks); its refusal is said once.
 inline constexpr seconds kRefusedListAgain{60};
-// A call shorter than this is waited for without running the window's
-// events: a scan on a quick server keeps its keys in order without a panel.
-inline constexpr milliseconds kQuiet{50};
 // After this the window says that it waits ("Fiyat veritabanının yanıtı
 // bekleniyor…") and Esc gives up; shorter waits would flicker.
 inline constexpr milliseconds kShowWaiting{500};

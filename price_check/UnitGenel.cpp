@@ -22,9 +22,14 @@ void ShowWarning(const QString& Msg)
     dialogs::show({dialogs::Icon::None, QStringLiteral("Uyarı"), Msg});
 }
 
+bool BarcodeMayFindProduct(const QString& Barcode)
+{
+    return Barcode.size() <= gs1::kBarcodeLength;
+}
+
 FoundProduct FindProductByBarcode(PriceCatalogue& catalogue, const QString& Barcode)
 {
-    if (Barcode.size() > gs1::kBarcodeLength)
+    if (!BarcodeMayFindProduct(Barcode))
         return {};
     return catalogue.findProduct(Barcode);
 }

@@ -24,6 +24,9 @@ void ShowWarning(const QString& Msg);
 // 14-digit code (the barcode columns hold 13 characters) and for a barcode
 // that the catalogue's character set cannot carry.
 FoundProduct FindProductByBarcode(PriceCatalogue& catalogue, const QString& Barcode);
+// False for text that no product can carry (a case's 14-digit code): it is
+// not looked up.
+bool BarcodeMayFindProduct(const QString& Barcode);
 
 // A drop-down with no value takes the list's first (or last) row as its value.
 // The list does not repaint while it moves.

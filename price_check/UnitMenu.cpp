@@ -160,6 +160,7 @@ TFrmMenu::TFrmMenu(const ConnectionSettings& settings, Start start, QWidget* par
     else
         m_catalogue = std::make_unique<db::FirebirdCatalogue>(settings, std::move(start.passwordSource));
     m_catalogue->onProductListFailed = [this](std::exception_ptr error) { listFailed(error); };
+    m_catalogue->onAnswer = [this](const CatalogueAnswer& answer) { errors::run([&] { answered(answer); }); };
     connect(&m_catalogue->productList(), &RowSet::opened, this, [this] { m_listAttempts.succeeded(); });
     // On a local file the list's own thread reads (and sorts) it while the
     // window is built and attaches: the list is in about as soon as the
@@ -174,8 +175,8 @@ TFrmMenu::TFrmMenu(const ConnectionSettings& settings, Start start, QWidget* par
 
     Waiting = new WaitPanel(this);
     Waiting->keyTyped = [this](const QKeyEvent& key) { m_typedAhead.emplace_back(key.clone()); };
+    Waiting->onGiveUp = [this] { m_catalogue->cancel(); };
     connect(Waiting, &WaitPanel::finished, this, errors::reporting([this] { replayTypedAhead(); }));
-    m_catalogue->setWaiter(Waiting);
 
     m_holdTimer.setSingleShot(true);
     connect(&m_holdTimer, &QTimer::timeout, this, errors::reporting([this] {
@@ -192,8 +193,9 @@ TFrmMenu::~TFrmMenu()
     // read is there. Then the catalogue closes (its rows take the models over
     // them along), at most a moment's wait on a server that does not answer.
     hide();
+    Waiting->onGiveUp = nullptr;
+    m_catalogue->onAnswer = nullptr;
     m_catalogue->stopProductList();
-    m_catalogue->setWaiter(nullptr);
     m_catalogue.reset();
 }
 
@@ -498,33 +500,111 @@ void TFrmMenu::FormCreate()
     if (m_catalogue->attached())
         return;
     if (!m_catalogue->productListLoading()) {
-        m_catalogue->attach();
+        ask(CatalogueRequest::of(CatalogueRequest::Kind::Attach));
         return;
     }
-    // The product list is already on its way: while the window attaches, a
-    // failure of the list waits. When the window's attach fails too, its box
-    // says it all and the list is given up (read again at the showing).
+    // The product list is already on its way (a local file, whose attach is
+    // answered at once): while the window attaches, a failure of the list
+    // waits. When the window's attach fails too, its box says it all and the
+    // list is given up (read again at the showing).
     std::exception_ptr listFailure;
     m_catalogue->onProductListFailed = [&listFailure](std::exception_ptr error) { listFailure = error; };
     {
         const auto restore = qScopeGuard([this] {
             m_catalogue->onProductListFailed = [this](std::exception_ptr error) { listFailed(error); };
         });
-        try {
-            m_catalogue->attach();
-        } catch (...) {
-            m_catalogue->stopProductList();
-            throw;
-        }
+        ask(CatalogueRequest::of(CatalogueRequest::Kind::Attach));
     }
-    if (listFailure)
+    if (listFailure && m_catalogue->attached())
         listFailed(listFailure);
+}
+
+void TFrmMenu::AttachAnswered(const CatalogueAnswer& answer)
+{
+    if (!answer.error)
+        return;
+    m_catalogue->stopProductList();
+    if (givenUp(answer.error))
+        return; // given up with Esc: nothing to tell, the showing reads the list
+    // The box says why the database cannot be reached; the showing does not
+    // ask again (a second box for the same cause, or another attach limit on
+    // a server that does not answer): the product list waits for the first
+    // scan (EnsureProductList).
+    if (!std::exchange(m_showWhenAnswered, false))
+        m_productListLater = true;
+    errors::report(answer.error);
+}
+
+void TFrmMenu::showWhenAttached()
+{
+    if (m_catalogue->pending()) {
+        m_showWhenAttached = true;
+        return;
+    }
+    centre();
+    show();
+}
+
+void TFrmMenu::ask(const CatalogueRequest& request)
+{
+    if (m_catalogue->pending()) {
+        m_queued.push_back(request);
+        return;
+    }
+    m_catalogue->send(request);
+    if (m_catalogue->pending())
+        Waiting->begin();
+}
+
+bool TFrmMenu::waitsForDatabase() const
+{
+    return Waiting->waiting() || m_catalogue->pending() || !m_typedAhead.empty() || m_replaying;
+}
+
+void TFrmMenu::answered(const CatalogueAnswer& answer)
+{
+    // The wait is over before the answer is applied: its boxes open as ever.
+    if (!m_catalogue->pending())
+        Waiting->end();
+    const auto next = qScopeGuard([this] {
+        if (m_catalogue->pending())
+            return;
+        if (!m_queued.empty()) {
+            const CatalogueRequest request = m_queued.front();
+            m_queued.pop_front();
+            ask(request);
+        } else if (std::exchange(m_showWhenAnswered, false)) {
+            FormShow();
+        }
+    });
+    switch (answer.request.kind) {
+    case CatalogueRequest::Kind::Attach:
+        AttachAnswered(answer);
+        if (std::exchange(m_showWhenAttached, false))
+            showWhenAttached();
+        break;
+    case CatalogueRequest::Kind::PrepareLookup:
+        break; // a failure is the next scan's to report
+    case CatalogueRequest::Kind::Scan:
+        ScanAnswered(answer);
+        break;
+    case CatalogueRequest::Kind::Equivalents:
+        EquivalentsAnswered(answer);
+        break;
+    }
 }
 
 void TFrmMenu::FormShow()
 {
     if (m_productListLater) {
         m_productListLater = false;
+        return;
+    }
+    if (m_catalogue->pending()) {
+        // The attach at start is under way: the product list follows its
+        // answer (a Firebird 3 server made one of two attaches begun together
+        // wait about a second).
+        m_showWhenAnswered = true;
         return;
     }
     // The product list is read again at every showing, in the background: the
@@ -547,8 +627,8 @@ void TFrmMenu::paintEvent(QPaintEvent* event)
     QTimer::singleShot(0, this, [this] {
         // A failure is the next scan's to report, as it would have been. A
         // call already waited for (a scan typed at once) makes it ready itself.
-        if (m_catalogue->attached() && m_catalogue->idle())
-            m_catalogue->prepareLookup();
+        if (m_catalogue->attached() && !m_catalogue->pending())
+            ask(CatalogueRequest::of(CatalogueRequest::Kind::PrepareLookup));
     });
 }
 
@@ -619,23 +699,44 @@ void TFrmMenu::Edit1Exit()
         Edit1->setText(text);
     if (isBlank(text))
         return;
-    try {
-        const FoundProduct found = FindProductByBarcode(*m_catalogue, text);
-        const int code = found.code;
-        m_lookupFailed = false;
-        if (code <= 0) {
-            ShowWarning(QStringLiteral("Girilen Barkodda [") + text +
-                        QStringLiteral("] Kayıtlı Stok Bulunamadı"));
-            return;
-        }
-        EnsureProductList();
-        // The drop-down's update takes the equivalents the lookup brought.
-        const QScopedValueRollback scanned(m_scannedCode, found.withEquivalents ? code : 0);
-        DBLCSTOK->setValue(code);
-    } catch (...) {
+    // While the product list is out, the product's own row may be needed
+    // for its name and barcodes.
+    const CatalogueRequest request = CatalogueRequest::scan(
+        text, m_catalogue->productList().isOpen() ? std::nullopt : std::optional<QString>(text));
+    if (!BarcodeMayFindProduct(text)) {
+        ScanAnswered({request});
+        return;
+    }
+    ask(request);
+}
+
+void TFrmMenu::ScanAnswered(const CatalogueAnswer& answer)
+{
+    const auto failed = [this] {
         // The box in hand is not the one whose prices are on the screen.
         m_lookupFailed = true;
         forgetShownProduct();
+    };
+    if (answer.error) {
+        failed();
+        errors::report(answer.error);
+        return;
+    }
+    const QString& text = answer.request.barcode;
+    const int code = answer.found.code;
+    m_lookupFailed = false;
+    if (code <= 0) {
+        ShowWarning(QStringLiteral("Girilen Barkodda [") + text +
+                    QStringLiteral("] Kayıtlı Stok Bulunamadı"));
+        return;
+    }
+    EnsureProductList();
+    try {
+        // The drop-down's update takes the equivalents the lookup brought.
+        const QScopedValueRollback scanned(m_scannedCode, answer.found.withEquivalents ? code : 0);
+        DBLCSTOK->setValue(code);
+    } catch (...) {
+        failed();
         throw;
     }
 }
@@ -652,6 +753,34 @@ void TFrmMenu::DBLCSTOKUpdateData(LookupCombo*, bool&)
     if (DBLCSTOK->value().isNull())
         return;
     const int code = DBLCSTOK->value().toInt();
+    if (!m_catalogue->equivalentsAtOnce(code, code == m_scannedCode)) {
+        // On a server the group (and, while the product list is out, the
+        // product's own row) comes as an answer; the rest follows it.
+        ask(CatalogueRequest::equivalentsOf(code, m_catalogue->productList().isOpen()
+                                                      ? std::nullopt
+                                                      : std::optional<QString>(Edit1->text())));
+        return;
+    }
+    ShowChosenProduct(code);
+}
+
+void TFrmMenu::EquivalentsAnswered(const CatalogueAnswer& answer)
+{
+    if (answer.error) {
+        // As a read that failed: no rows, and the drop-down keeps the focus
+        // with its text selected.
+        m_catalogue->clearEquivalents();
+        DBLCSTOK->updateFailed();
+        errors::report(answer.error);
+        return;
+    }
+    if (DBLCSTOK->value().isNull() || DBLCSTOK->value().toInt() != answer.request.code)
+        return; // another product was chosen meanwhile
+    ShowChosenProduct(answer.request.code);
+}
+
+void TFrmMenu::ShowChosenProduct(int code)
+{
     LoadEquivalents(code);
     RowSet& list = m_catalogue->productList();
     if (!list.isOpen()) {
@@ -661,12 +790,10 @@ void TFrmMenu::DBLCSTOKUpdateData(LookupCombo*, bool&)
         // holds that barcode (a scan of it). Otherwise the product's own row
         // gives its name and both barcodes.
         const RowSet& group = m_catalogue->equivalents();
-        const int codeColumn = group.fieldIndex(fields::Code);
-        const int row = codeColumn < 0 ? -1 : group.locate(codeColumn, code);
-        const QString b1 = row < 0 ? QString() : group.asString(row, group.field(fields::Barcode1));
-        if (row >= 0 && !b1.isEmpty() && (Edit1->text().isEmpty() || Edit1->text() == b1)) {
+        const int row = namingRow(group, code, Edit1->text());
+        if (row >= 0) {
             DBLCSTOK->setShownText(group.asString(row, group.field(fields::Name)));
-            Edit1->setText(b1);
+            Edit1->setText(group.asString(row, group.field(fields::Barcode1)));
             return;
         }
         const std::optional<ProductRow> product = m_catalogue->product(code);
@@ -745,20 +872,10 @@ std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings& settings
     auto window =
         std::make_unique<TFrmMenu>(settings, TFrmMenu::startFor(settings, std::move(passwordSource)));
     FrmMenu = window.get();
-    try {
-        window->FormCreate();
-    } catch (const SilentAbort&) {
-        // Given up with Esc: nothing to tell, the showing reads the list.
-    } catch (...) {
-        // The box says why the database cannot be reached; the showing does
-        // not ask again (a second box for the same cause, or another attach
-        // limit on a server that does not answer): the product list waits
-        // for the first scan (EnsureProductList).
-        window->m_productListLater = true;
-        errors::report(std::current_exception());
-    }
-    window->centre();
-    window->show();
+    // On a server the attach is answered once the window is up; a failure
+    // comes as its answer.
+    errors::run([&] { window->FormCreate(); });
+    window->showWhenAttached();
     return window;
 }
 

@@ -130,8 +130,15 @@ public:
 
     void LoadEquivalents(int code);
 
+    // Whether the window waits for the price database, or has keys typed
+    // meanwhile still to replay.
+    bool waitsForDatabase() const;
+
     // Places the window in the middle of the desktop.
     void centre();
+    // Centres and shows the window; on a server once the attach at start is
+    // answered (its box, when it failed, comes first).
+    void showWhenAttached();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -179,12 +186,28 @@ private:
     // When a failed product list is read again, and whether its failure is told.
     ListAttempts m_listAttempts;
     void listFailed(std::exception_ptr error);
+    // Sends a request to the catalogue; while its answer is on its way the
+    // window waits (Waiting).
+    void ask(const CatalogueRequest& request);
+    // Every answer of the catalogue: the second half of the handler that asked.
+    void answered(const CatalogueAnswer& answer);
+    void AttachAnswered(const CatalogueAnswer& answer);
+    void ScanAnswered(const CatalogueAnswer& answer);
+    void EquivalentsAnswered(const CatalogueAnswer& answer);
+    // The chosen product's equivalents in the grid, its name and barcode in
+    // the fields (DBLCSTOKUpdateData, once the rows are at hand).
+    void ShowChosenProduct(int code);
+    // Requests that came while one was pending, sent after its answer.
+    std::deque<CatalogueRequest> m_queued;
+    // A showing came while a request was pending (the attach at start): the
+    // product list follows the answer.
+    bool m_showWhenAnswered = false;
+    bool m_showWhenAttached = false;
     // Shown: the scan's statement is prepared after the next paint.
     bool m_prepareScan = false;
     // The product of the scan in hand, whose equivalents came with its
     // lookup; 0 outside a scan.
     int m_scannedCode = 0;
-    friend std::unique_ptr<TFrmMenu> StartMainWindow(const ConnectionSettings&, PasswordSource);
 
     struct HeldKey
     {

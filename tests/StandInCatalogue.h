@@ -9,11 +9,13 @@
 #include "core/PriceCatalogue.h"
 #include "core/TurkishText.h"
 
+#include <QMetaObject>
 #include <QStringList>
 #include <QVariant>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tervalin::test {
@@ -132,6 +134,42 @@ public:
     std::exception_ptr lookupFailure;
     // Whether a product counts among its own group's rows.
     bool productInOwnGroup = true;
+    // Requests are answered when the test says (answerHeld), as a server's
+    // would come later; a cancel answers at the next turn of the event loop,
+    // as given up.
+    bool answerLater = false;
+
+    void send(const CatalogueRequest& request) override
+    {
+        ++calls[QStringLiteral("send")];
+        if (!answerLater) {
+            PriceCatalogue::send(request);
+            return;
+        }
+        m_held = request;
+    }
+    bool pending() const override { return m_held.has_value(); }
+    void cancel() override
+    {
+        ++calls[QStringLiteral("cancel")];
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_held)
+                    return;
+                const CatalogueRequest request = *std::exchange(m_held, std::nullopt);
+                deliver({request, {}, std::make_exception_ptr(SilentAbort())});
+            },
+            Qt::QueuedConnection);
+    }
+    // Answers the request held, as an event would.
+    void answerHeld()
+    {
+        if (!m_held)
+            return;
+        const CatalogueRequest request = *std::exchange(m_held, std::nullopt);
+        deliver(answerNow(request));
+    }
 
     // The product list, sorted by name, as a read that came in would give it.
     void deliverProductList()
@@ -145,10 +183,8 @@ public:
 
     RowSet& productList() override { return m_list; }
     RowSet& equivalents() override { return m_group; }
-    void setWaiter(Waiter*) override {}
     bool attached() const override { return true; }
     void attach() override { ++calls[QStringLiteral("attach")]; }
-    bool idle() const override { return true; }
     void prepareLookup() override {}
     FoundProduct findProduct(const QString& barcode) override
     {
@@ -202,6 +238,7 @@ private:
     }
 
     std::vector<StandInProduct> m_products;
+    std::optional<CatalogueRequest> m_held;
     MemoryRows m_list{QStringLiteral("QSTOK"),
                       {fields::Code, fields::Name, fields::Barcode1, fields::Barcode2}};
     MemoryRows m_group{QStringLiteral("QLOAD"),

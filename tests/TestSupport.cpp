@@ -36,13 +36,18 @@ db::ConnectionSettings DatabaseCopy::settings() const
 std::unique_ptr<TFrmMenu> openMainWindow(const db::ConnectionSettings& settings)
 {
     auto window = StartMainWindow(settings);
+    // On a server the window shows once its attach is answered.
+    if (!QTest::qWaitFor([&] { return window->isVisible(); }, 60000))
+        qWarning("the main window did not show");
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window.get()))
         qWarning("the main window did not become active");
     window->Edit1->setFocus(Qt::OtherFocusReason);
-    // The product list is read in the background; the tests of the window
-    // at work start once it is there (or has failed).
-    if (!QTest::qWaitFor([&] { return !window->catalogue().productListLoading(); }, 60000))
+    // The product list is read in the background (on a server after the
+    // window's attach); the tests of the window at work start once it is
+    // there (or has failed) and the window waits for nothing.
+    if (!QTest::qWaitFor(
+            [&] { return !window->waitsForDatabase() && !window->catalogue().productListLoading(); }, 60000))
         qWarning("the product list did not arrive");
     return window;
 }
@@ -54,6 +59,11 @@ void typeBarcode(TFrmMenu& window, const QString& barcode)
     window.Edit1->clear();
     QTest::keyClicks(window.Edit1, barcode);
     QTest::keyClick(window.Edit1, Qt::Key_Tab);
+}
+
+bool waitForAnswers(const TFrmMenu& window, int limitMs)
+{
+    return QTest::qWaitFor([&] { return !window.waitsForDatabase(); }, limitMs);
 }
 
 int endClientLibrary(int result)

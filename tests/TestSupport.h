@@ -35,6 +35,11 @@ std::unique_ptr<TFrmMenu> openMainWindow(const db::ConnectionSettings& settings)
 // field is left and the barcode looked up.
 void typeBarcode(TFrmMenu& window, const QString& barcode);
 
+// Waits until the window waits for the price database no more (on a server
+// an answer comes as an event) and has replayed what was typed meanwhile;
+// false when it still waits after `limitMs`.
+bool waitForAnswers(const TFrmMenu& window, int limitMs = 60000);
+
 // A private copy of the test price database: the embedded engine opens a file
 // for one process at a time, and tests must not share state.
 class DatabaseCopy

@@ -44,8 +44,8 @@ declare -A allowed=(
   [db]="base core report db"
   [platform]="base core platform"
   # The widgets and the preview know nothing of the windows, the
-  # application object or the database: they show rows (core/RowSet.h) and
-  # wait for calls (core/Waiting.h) whatever reads them.
+  # application object or the database: they show rows (core/RowSet.h)
+  # whatever reads them.
   [widgets]="base core report platform widgets"
   [preview]="base core report platform widgets preview"
   # The main window talks to its price catalogue (core/PriceCatalogue.h),

@@ -402,6 +402,8 @@ void TestFaults::openWindow()
 void TestFaults::openWindowWhileListLoads()
 {
     m_window = StartMainWindow(settings());
+    // On a server the window shows once its attach is answered.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isVisible(), 30000);
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     m_window->Edit1->setFocus();
@@ -734,6 +736,7 @@ void TestFaults::aPasswordCorrectedInTheKeyringWorksWithoutRestart()
     db::ConnectionSettings s = settings();
     s.password.clear();
     m_window = StartMainWindow(s, &keyring::readPassword);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isVisible(), 30000);
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QVERIFY(!m_boxes.empty()); // refused at start
@@ -1048,6 +1051,7 @@ void TestFaults::aClosedPortAtStartGivesOneBox()
     db::ConnectionSettings s = settings();
     s.databaseName = QStringLiteral("127.0.0.1/%1:%2").arg(freeLocalPort()).arg(m_database);
     m_window = StartMainWindow(s);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isVisible(), 30000);
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     // The showing is done, and it did not ask again.
     QVERIFY(!priceDatabase(*m_window).QSTOKLoader->loading());

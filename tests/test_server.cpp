@@ -173,6 +173,8 @@ void TestServer::scan(TFrmMenu& w, const QString& barcode)
         i += n - 1;
     }
     QTest::keyClick(w.Edit1, Qt::Key_Return);
+    // The answer comes as an event; the test looks once it is applied.
+    QVERIFY(test::waitForAnswers(w));
 }
 
 QString TestServer::tableFingerprint()
@@ -447,6 +449,7 @@ void TestServer::badInputThroughTheWindow()
     const QString before = tableFingerprint();
     m_window = test::openMainWindow(settingsFromStore());
     m_window->DBLCSTOK->setValue(5);
+    QVERIFY(test::waitForAnswers(*m_window));
     scan(*m_window, typed);
     QCOMPARE(m_window->Edit1->text(), field);
     if (product > 0) {
@@ -475,6 +478,7 @@ void TestServer::widestNamesAndEmptyColumns()
     // A product whose every column is empty: one row, empty texts, zero amounts, blue.
     m_window->Edit1->clear();
     m_window->DBLCSTOK->setValue(22);
+    QVERIFY(test::waitForAnswers(*m_window));
     QVERIFY(m_messages->messages.empty());
     QCOMPARE(m_window->DBLCSTOK->text(), QString());
     QCOMPARE(m_window->Edit1->text(), QString());

@@ -5,11 +5,14 @@
 #include "TestSupport.h"
 #include "UnitGenel.h"
 #include "UnitMenu.h"
+#include "core/ErrorReports.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LookupCombo.h"
 #include "widgets/ShadowLabel.h"
+#include "widgets/WaitPanel.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
@@ -44,6 +47,9 @@ private slots:
     void scanShowsTheProductAndItsGroup();
     void failedLookupClearsTheScreenAndIsAskedAgain();
     void aNewGroupIsShownFromItsFirstRow();
+    void aWaitIsAStateNotALoop();
+    void giveUpAWait_data();
+    void giveUpAWait();
 
 private:
     // A window over a catalogue in memory holding the products.
@@ -269,6 +275,103 @@ void TestWindowCatalogue::aNewGroupIsShownFromItsFirstRow()
         QVERIFY(grid->selectionModel()->isRowSelected(0));
         QCOMPARE(grid->verticalScrollBar()->value(), 0);
     }
+}
+
+void TestWindowCatalogue::aWaitIsAStateNotALoop()
+{
+    // A catalogue whose answers come later, as a server's do.
+    test::StandInCatalogue& catalogue = *m_source->last;
+    catalogue.deliverProductList();
+    catalogue.answerLater = true;
+    TFrmMenu& w = *m_window;
+
+    // The scan's key handler returns at once: the window waits as a state.
+    scan(QStringLiteral("8690000000011"));
+    QVERIFY(catalogue.pending());
+    QVERIFY(w.Waiting->waiting());
+    QCOMPARE(w.DAOGrid1->model()->rowCount(), 0);
+    // Keys typed meanwhile are kept, in order: a second scan.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("8690000000042"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(w.Edit1->text(), QStringLiteral("8690000000011"));
+    // A failure reported meanwhile waits for the end of the wait.
+    errors::report(std::make_exception_ptr(Error(QStringLiteral("Ürün listesi okunamadı"))));
+    QVERIFY(m_messages->messages.empty());
+    // The event loop runs on: after half a second the panel says so.
+    QTRY_VERIFY(w.Waiting->isVisible());
+    QCOMPARE(catalogue.calls[QStringLiteral("findProduct")], 0);
+
+    catalogue.answerHeld();
+    QVERIFY(!w.Waiting->isVisible());
+    QCOMPARE(w.DBLCSTOK->text(), QStringLiteral("ASPİRİN 100 MG"));
+    // The focus went on to the drop-down before its name came: the name is
+    // all selected, as when it comes first, so a typed name replaces it.
+    QVERIFY(w.DBLCSTOK->hasFocus());
+    QCOMPARE(w.DBLCSTOK->selectedText(), w.DBLCSTOK->text());
+    QCOMPARE(w.DAOGrid1->model()->rowCount(), 2);
+    // Then the box that waited, then the kept keys: the second scan asks.
+    QTRY_COMPARE(m_messages->messages.size(), size_t(1));
+    QCOMPARE(m_messages->messages[0].text, QStringLiteral("Ürün listesi okunamadı."));
+    QTRY_VERIFY(catalogue.pending());
+    QCOMPARE(w.Edit1->text(), QStringLiteral("8690000000042"));
+    catalogue.answerHeld();
+    QVERIFY(test::waitForAnswers(w));
+    QCOMPARE(w.DBLCSTOK->text(), QStringLiteral("İLAÇ B"));
+    QCOMPARE(w.DAOGrid1->model()->rowCount(), 1);
+    QCOMPARE(catalogue.calls[QStringLiteral("findProduct")], 2);
+    QCOMPARE(m_messages->messages.size(), size_t(1));
+}
+
+void TestWindowCatalogue::giveUpAWait_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("the panel's button") << "button";
+    QTest::newRow("closing the window") << "close";
+}
+
+void TestWindowCatalogue::giveUpAWait()
+{
+    QFETCH(QString, how);
+    test::StandInCatalogue& catalogue = *m_source->last;
+    catalogue.deliverProductList();
+    TFrmMenu& w = *m_window;
+    scan(QStringLiteral("8690000000011"));
+    QCOMPARE(w.DAOGrid1->model()->rowCount(), 2);
+
+    catalogue.answerLater = true;
+    scan(QStringLiteral("8690000000042"));
+    QVERIFY(w.Waiting->waiting());
+    if (how == u"esc") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    } else if (how == u"button") {
+        QTRY_VERIFY(w.Waiting->isVisible());
+        QTest::mouseClick(w.Waiting->giveUpButton(), Qt::LeftButton);
+    } else {
+        QVERIFY(!w.close()); // closes once the wait is over
+        QVERIFY(w.isVisible());
+    }
+    QCOMPARE(catalogue.calls[QStringLiteral("cancel")], 1);
+    // Given up: no box; nothing of the previous box stays on the screen.
+    QVERIFY(test::waitForAnswers(w));
+    QVERIFY(m_messages->messages.empty());
+    QCOMPARE(w.DAOGrid1->model()->rowCount(), 0);
+    QVERIFY(w.DBLCSTOK->value().isNull());
+    if (how == u"close") {
+        QTRY_VERIFY(!w.isVisible());
+        return;
+    }
+    // Esc gave up the wait, it did not close the window.
+    QVERIFY(w.isVisible());
+    // The same barcode, left again, is looked up again.
+    catalogue.answerLater = false;
+    const int asked = catalogue.calls[QStringLiteral("findProduct")];
+    w.Edit1->setFocus(Qt::BacktabFocusReason);
+    QTRY_VERIFY(w.Edit1->hasFocus());
+    QTest::keyClick(w.Edit1, Qt::Key_Tab);
+    QCOMPARE(catalogue.calls[QStringLiteral("findProduct")], asked + 1);
+    QCOMPARE(w.DBLCSTOK->text(), QStringLiteral("İLAÇ B"));
 }
 
 TERVALIN_GUI_TEST_MAIN(TestWindowCatalogue)

@@ -64,6 +64,11 @@ Cause causeOf(long code)
     }
 }
 
+bool noAnswerAtAttach(long code)
+{
+    return code == codes::kConnectReject;
+}
+
 bool connectionGone(long code)
 {
     // "Unable to complete network request" on a link that was attached is the

@@ -48,6 +48,11 @@ const std::vector<CauseText>& allCauses();
 const QString& sentence(Cause cause);
 
 Cause causeOf(long code);
+// Whether a failed attach to a server ended by the client library's own
+// connect timeout: the server took the connection and never answered it (a
+// stopped server, one that hangs). The library then says only "connection
+// rejected by remote interface".
+bool noAnswerAtAttach(long code);
 // A link that was there and is gone (the server restarted, the cable was
 // pulled and put back): a read-only request is worth once more on a new attach.
 bool connectionGone(long code);

@@ -49,6 +49,9 @@ public:
     const char* what() const noexcept override { return "abort"; }
 };
 
+// Whether the error is a SilentAbort (given up, nothing to tell).
+bool givenUp(const std::exception_ptr& error) noexcept;
+
 // The text of the error box: the message, with "." appended when the message is
 // not empty and its last character sorts after ".".
 QString errorBoxText(const QString& message);

@@ -2,7 +2,6 @@
 
 #include "core/ConnectionSettings.h"
 #include "core/RowSet.h"
-#include "core/Waiting.h"
 
 #include <QObject>
 #include <QString>
@@ -49,14 +48,78 @@ struct FoundProduct
     bool withEquivalents = false;
 };
 
+// The row among a product's equivalents that names it beside the barcode
+// field: the product's own, with a first barcode, when the field is empty or
+// holds that barcode (a scan of it). -1 when none does: then the product's
+// own row gives its name and barcodes.
+int namingRow(const RowSet& group, int code, const QString& shownBarcode);
+
+// What the window asks of the catalogue.
+struct CatalogueRequest
+{
+    enum class Kind {
+        // Attaches (the window's start).
+        Attach,
+        // Makes the next barcode lookup quicker (findProduct); a failure is
+        // left to that lookup and not answered.
+        PrepareLookup,
+        // The product that carries `barcode` (findProduct).
+        Scan,
+        // The equivalents of the product `code`, so that loadEquivalents
+        // takes them at once.
+        Equivalents,
+    };
+    Kind kind = Kind::Attach;
+    QString barcode;
+    int code = 0;
+    // While the product list is not in: the barcode field's text, so that
+    // the product's own row comes along unless its group's row names it
+    // (namingRow); product() then gives it at once.
+    std::optional<QString> shownBarcode;
+
+    static CatalogueRequest of(Kind kind)
+    {
+        CatalogueRequest r;
+        r.kind = kind;
+        return r;
+    }
+    static CatalogueRequest scan(const QString& barcode, std::optional<QString> shownBarcode)
+    {
+        CatalogueRequest r = of(Kind::Scan);
+        r.barcode = barcode;
+        r.shownBarcode = std::move(shownBarcode);
+        return r;
+    }
+    static CatalogueRequest equivalentsOf(int code, std::optional<QString> shownBarcode)
+    {
+        CatalogueRequest r = of(Kind::Equivalents);
+        r.code = code;
+        r.shownBarcode = std::move(shownBarcode);
+        return r;
+    }
+};
+
+// The catalogue's answer to a request.
+struct CatalogueAnswer
+{
+    CatalogueRequest request;
+    // Scan: what the barcode found.
+    FoundProduct found = {};
+    // The request failed (leading with a Turkish sentence), or was given up
+    // (SilentAbort).
+    std::exception_ptr error = nullptr;
+};
+
 // The price catalogue the window shows, read-only: products found by barcode
 // or code, the equivalents of a product (every product of its public
 // reimbursement group with its prices), and the product list behind the
 // drop-down, read in the background.
 //
-// A call may wait for a server, through the waiter it is given; an error
-// (the database cannot be reached, did not answer, turned a request away) is
-// thrown, leading with a Turkish sentence.
+// The window sends requests (send) and takes their answers (onAnswer); on a
+// server the answer comes later, as an event on the window's thread, and the
+// window waits meanwhile as a state of its own. The other calls answer at
+// once; an error of theirs (the database cannot be reached, did not answer,
+// turned a request away) is thrown, leading with a Turkish sentence.
 class PriceCatalogue : public QObject
 {
     Q_OBJECT
@@ -70,13 +133,21 @@ public:
     // patient's largest difference last.
     virtual RowSet& equivalents() = 0;
 
-    // How a call that takes longer than a blink is waited for; none blocks.
-    virtual void setWaiter(Waiter* waiter) = 0;
+    // Sends a request; its answer goes to onAnswer. Where nothing waits for
+    // a server (a local file) the answer comes at once, inside this call;
+    // otherwise later, as an event, and pending() holds meanwhile. One
+    // request at a time: none is sent while one is pending.
+    virtual void send(const CatalogueRequest& request);
+    virtual bool pending() const { return false; }
+    // Gives the pending request up: its answer comes within a moment, with
+    // SilentAbort (unless it was in already).
+    virtual void cancel() {}
+    std::function<void(const CatalogueAnswer&)> onAnswer;
+    // Hands an answer to onAnswer.
+    void deliver(const CatalogueAnswer& answer);
 
     virtual bool attached() const = 0;
     virtual void attach() = 0;
-    // No call under way.
-    virtual bool idle() const = 0;
     // Makes the next barcode lookup quicker (on a server, one round trip); a
     // failure is left to that lookup.
     virtual void prepareLookup() = 0;
@@ -112,6 +183,10 @@ public:
 
 signals:
     void productListLoadingChanged(bool loading);
+
+protected:
+    // Does what the request asks, on the calling thread, and says how it went.
+    virtual CatalogueAnswer answerNow(const CatalogueRequest& request);
 };
 
 // Where the main window's catalogue comes from: the database its settings

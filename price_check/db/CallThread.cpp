@@ -20,6 +20,20 @@ bool Call::waitFor(std::chrono::milliseconds limit) const
     return m_finished.wait_for(lock, limit, [this] { return m_done; });
 }
 
+bool Call::waitUnlessInterrupted(std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(m_mutex);
+    m_finished.wait_for(lock, limit, [this] { return m_done || m_interrupted; });
+    return m_done;
+}
+
+void Call::interrupt()
+{
+    std::lock_guard lock(m_mutex);
+    m_interrupted = true;
+    m_finished.notify_all();
+}
+
 void Call::onDone(std::function<void()> notify)
 {
     std::lock_guard lock(m_mutex);

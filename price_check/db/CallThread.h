@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/Waiting.h"
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,18 +14,23 @@ namespace tervalin::db {
 
 // One call to the database client library that runs on a CallThread while the
 // caller waits for it, or stops waiting.
-class Call final : public PendingCall
+class Call final
 {
 public:
     explicit Call(std::function<void(Call&)> job) : m_job(std::move(job)) {}
 
-    bool done() const override;
+    bool done() const;
     // Blocks until the call is done or the time is up; true when done.
-    bool waitFor(std::chrono::milliseconds limit) const override;
+    bool waitFor(std::chrono::milliseconds limit) const;
+    // The same, but also returns (false) once interrupt() was called.
+    bool waitUnlessInterrupted(std::chrono::milliseconds limit) const;
+    // Ends a waitUnlessInterrupted under way, and every later one, at once;
+    // from any thread (the caller gives up).
+    void interrupt();
     // Runs `notify` once the call is done (at once when it is). It runs on the
     // call's thread: it may only post to the caller. Replaced or removed with
     // an empty function.
-    void onDone(std::function<void()> notify) override;
+    void onDone(std::function<void()> notify);
     // The call's failure, rethrown on the caller's side once it is done.
     void rethrow() const;
 
@@ -50,6 +53,7 @@ private:
     std::function<void()> m_notify;
     std::exception_ptr m_error;
     bool m_done = false;
+    bool m_interrupted = false;
     bool m_kept = false;
     bool m_abandoned = false;
 };

@@ -6,7 +6,6 @@
 
 #include "core/Errors.h"
 
-#include <QScopeGuard>
 #include <firebird/Interface.h>
 #include <ibase.h>
 
@@ -148,8 +147,6 @@ CallThread& Connection::thread()
 
 void Connection::execute(const std::function<void(Call&)>& job, Wait wait)
 {
-    ++m_calls;
-    const auto done = qScopeGuard([this] { --m_calls; });
     if (!remote()) {
         Call call(nullptr);
         LibraryCallScope scope;
@@ -157,32 +154,51 @@ void Connection::execute(const std::function<void(Call&)>& job, Wait wait)
         return;
     }
     using namespace std::chrono;
-    const auto started = steady_clock::now();
     milliseconds limit = waits::kClosing;
     if (wait == Wait::Statement)
         limit = seconds(qMax(1, m_settings.statementTimeoutSeconds));
     else if (wait == Wait::Attach)
         limit = seconds(waits::kAttachSeconds);
-    const auto deadline = started + limit;
-    std::shared_ptr<Call> call = thread().submit(job);
-    Waiter::Outcome outcome = Waiter::Outcome::Done;
-    if (!call->waitFor(std::min(waits::kQuiet, limit))) {
-        if (m_waiter && wait != Wait::Closing)
-            outcome = m_waiter->wait(*call, started, deadline);
-        else
-            outcome = call->waitFor(duration_cast<milliseconds>(deadline - steady_clock::now()))
-                          ? Waiter::Outcome::Done
-                          : Waiter::Outcome::TimedOut;
+    const bool mayGiveUp = wait != Wait::Closing;
+    std::shared_ptr<Call> call;
+    {
+        std::lock_guard lock(m_cancelMutex);
+        if (mayGiveUp && m_cancelled)
+            throw SilentAbort();
+        call = thread().submit(job);
+        if (mayGiveUp)
+            m_running = call;
     }
-    if (outcome == Waiter::Outcome::Done && call->done()) {
+    const bool done = mayGiveUp ? call->waitUnlessInterrupted(limit) : call->waitFor(limit);
+    bool givenUp = false;
+    {
+        std::lock_guard lock(m_cancelMutex);
+        m_running.reset();
+        givenUp = !done && m_cancelled;
+    }
+    if (done) {
         call->rethrow();
         return;
     }
     long code = 0;
     const QString text = stopCall(*call, wait, &code);
-    if (outcome == Waiter::Outcome::GivenUp)
+    if (givenUp)
         throw SilentAbort();
     throw NoAnswerError(text.isEmpty() ? kNoAnswerText : kNoAnswerText + u'\n' + text, code);
+}
+
+void Connection::cancel()
+{
+    std::lock_guard lock(m_cancelMutex);
+    m_cancelled = true;
+    if (m_running)
+        m_running->interrupt();
+}
+
+void Connection::allowCalls()
+{
+    std::lock_guard lock(m_cancelMutex);
+    m_cancelled = false;
 }
 
 QString Connection::stopCall(Call& call, Wait wait, long* code)
@@ -192,10 +208,10 @@ QString Connection::stopCall(Call& call, Wait wait, long* code)
     // it returns at once with the link's error, also when the server process
     // is stopped and would answer nothing. Before an attach is made there is
     // nothing to abort; the library's own connection timeout ends that call.
-    if (m_attachment) {
+    if (IAttachment* attachment = m_attachment) {
         std::unique_ptr<IStatus, StatusDeleter> statusHolder(master()->getStatus());
         CheckStatusWrapper st(statusHolder.get());
-        m_attachment->cancelOperation(&st, fb_cancel_abort);
+        attachment->cancelOperation(&st, fb_cancel_abort);
     }
     QString text;
     bool returned = call.waitFor(waits::kAbortGrace);
@@ -256,15 +272,12 @@ void Connection::open()
     auto made = std::make_shared<IAttachment*>(nullptr);
     const ConnectionSettings settings = m_settings;
     const bool remote = this->remote();
-    const auto started = std::chrono::steady_clock::now();
     try {
         attach(settings, password, made);
     } catch (const DbError& e) {
-        // The library's own connection timeout ("connection rejected by remote
-        // interface", "Connection timed out") is a server that did not answer.
-        const bool unanswered = remote && !e.message().startsWith(kNoAnswerText) &&
-                                std::chrono::steady_clock::now() - started >=
-                                    std::chrono::seconds(waits::kLibraryAttachSeconds - 1);
+        // The library's own connect timeout is a server that did not answer.
+        const bool unanswered =
+            remote && !e.message().startsWith(kNoAnswerText) && failures::noAnswerAtAttach(e.code());
         if (unanswered)
             throw NoAnswerError(kNoAnswerText + u'\n' + e.message(), e.code());
         throw;

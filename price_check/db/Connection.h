@@ -2,16 +2,17 @@
 
 #include "core/ConnectionSettings.h"
 #include "core/DatabaseFailures.h"
-#include "core/Waiting.h"
 
 #include "WaitLimits.h"
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -31,9 +32,6 @@ using ConnectionSettings = tervalin::ConnectionSettings;
 class Call;
 class CallThread;
 
-// How the program waits for a call to a server (the window's waiting panel).
-using Waiter = tervalin::Waiter;
-
 // The first line of the error when a server did not answer in time; the
 // client library's own text follows on the next line.
 inline const QString kNoAnswerText = failures::sentence(failures::Cause::NoAnswer);
@@ -44,9 +42,10 @@ inline const QString kNoAnswerText = failures::sentence(failures::Cause::NoAnswe
 // open until the connection closes, when it is committed.
 //
 // Every wait on a server is bounded. Calls to a server (a database name with
-// a host) run on a thread of the connection's own while the caller waits
-// through the Waiter: a statement gets the statement timeout, an attach 15 s,
-// the close at exit 1 s. When the time is up or the user gives up, the
+// a host) run on a thread of the connection's own while the caller blocks (the
+// catalogue's request thread, never the window's): a statement gets the
+// statement timeout, an attach 15 s, the close at exit 1 s. When the time is
+// up or the caller gives up (cancel(), from another thread), the
 // connection is aborted (the client library closes its socket, which ends the
 // call at once, also when the server process is stopped and answers nothing);
 // a call that still does not return within a moment is left to its thread.
@@ -66,8 +65,6 @@ public:
     // Where the password comes from at every attach (the keyring); nothing
     // from it means the settings' password.
     void setPasswordSource(std::function<std::optional<QString>(const QString& userName)> source);
-    // The waiter for calls to a server; null: the caller blocks.
-    void setWaiter(Waiter* waiter) { m_waiter = waiter; }
     // Whether calls go to a server over a link (and so run on their own thread).
     bool remote() const;
     // The password for the next attach: the password source's, else the settings'.
@@ -108,10 +105,12 @@ public:
     // hand over asks call.keep() first: false means the caller has left and
     // the job releases it itself.
     void execute(const std::function<void(Call&)>& job, Wait wait);
-    // Whether a call is under way: while the window waits for one, its
-    // events run, and work of their own that would call the library must
-    // wait for another moment.
-    bool busy() const { return m_calls > 0; }
+    // Gives up the call to a server under way, and every statement or attach
+    // after it, until allowCalls(): each ends at once with SilentAbort (the
+    // link of one under way is aborted, and the connection dropped). Closing
+    // calls still run. From any thread.
+    void cancel();
+    void allowCalls();
     // Whether the handles of that attach were left to a thread that never
     // came back: nothing of it may be freed or released any more.
     bool left(std::uint64_t generation) const { return m_left.count(generation) != 0; }
@@ -127,15 +126,19 @@ private:
 
     ConnectionSettings m_settings;
     std::function<std::optional<QString>(const QString&)> m_passwordSource;
-    Waiter* m_waiter = nullptr;
     std::unique_ptr<CallThread> m_thread;
-    Firebird::IAttachment* m_attachment = nullptr;
+    // Read by connected() from the window's thread while a request of the
+    // catalogue runs here.
+    std::atomic<Firebird::IAttachment*> m_attachment{nullptr};
     Firebird::ITransaction* m_transaction = nullptr;
     std::uint64_t m_generation = 0;
     // The attachment was dropped because its link was found gone.
     bool m_droppedAsGone = false;
     std::set<std::uint64_t> m_left;
-    int m_calls = 0;
+    // Giving up, from another thread: the call under way is interrupted.
+    std::mutex m_cancelMutex;
+    bool m_cancelled = false;
+    std::shared_ptr<Call> m_running;
 };
 
 // Whether a database name reaches a server over a link ("host:path",

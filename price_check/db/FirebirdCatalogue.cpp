@@ -1,5 +1,6 @@
 #include "FirebirdCatalogue.h"
 
+#include "CallThread.h"
 #include "Charset.h"
 #include "ListLoader.h"
 #include "Query.h"
@@ -24,6 +25,8 @@ FirebirdCatalogue::FirebirdCatalogue(const ConnectionSettings& settings, Passwor
     QLOAD->setSql(statements::equivalents());
     QSTOKROW = new Query(IBDB, QStringLiteral("QSTOKROW"), this);
     QSTOKROW->setSql(statements::productByCode());
+    QLOADNEXT = new Query(IBDB, QStringLiteral("QLOADNEXT"), this);
+    QLOADNEXT->setSql(statements::equivalents());
     QSTOKLoader = new ListLoader(IBDB, *QSTOK, this);
     QSTOKLoader->onFailed = [this](std::exception_ptr error) {
         if (onProductListFailed)
@@ -38,9 +41,10 @@ FirebirdCatalogue::~FirebirdCatalogue()
     // the transaction is committed and the connection detached; the
     // statements go last, with nothing left to ask of the server.
     stopProductList();
-    IBDB.setWaiter(nullptr);
+    endRequest();
     close();
     delete QSTOKLoader;
+    delete QLOADNEXT;
     delete QSTOKROW;
     delete QLOAD;
     delete QGEN;
@@ -59,8 +63,89 @@ RowSet& FirebirdCatalogue::equivalents()
 
 void FirebirdCatalogue::prepareLookup()
 {
-    if (IBDB.connected() && !IBDB.busy())
+    if (IBDB.connected())
         QGEN->prepareNow();
+}
+
+void FirebirdCatalogue::send(const CatalogueRequest& request)
+{
+    m_nextFor = 0;
+    m_ownRowFor = 0;
+    m_ownRow.reset();
+    if (!IBDB.remote()) {
+        PriceCatalogue::send(request);
+        return;
+    }
+    if (m_request)
+        return; // one at a time
+    IBDB.allowCalls();
+    if (!m_requests)
+        m_requests = std::make_unique<CallThread>();
+    auto answer = std::make_shared<CatalogueAnswer>();
+    m_request = m_requests->submit([this, request, answer](Call&) { *answer = answerNow(request); });
+    std::weak_ptr<Call> weak = m_request;
+    // Only posted from the request thread; the answer is handed over on
+    // this object's thread.
+    m_request->onDone([this, weak, answer] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, weak, answer] {
+                const std::shared_ptr<Call> call = weak.lock();
+                if (!call || call != m_request)
+                    return;
+                m_request.reset();
+                deliver(*answer);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FirebirdCatalogue::cancel()
+{
+    if (m_request)
+        IBDB.cancel();
+}
+
+void FirebirdCatalogue::endRequest() noexcept
+{
+    if (!m_request)
+        return;
+    m_request->onDone(nullptr);
+    IBDB.cancel();
+    // The job ends within the connection's bounds once given up; the thread
+    // is joined, so nothing of it touches the statements any more.
+    m_requests.reset();
+    m_request.reset();
+}
+
+CatalogueAnswer FirebirdCatalogue::answerNow(const CatalogueRequest& request)
+{
+    CatalogueAnswer answer = PriceCatalogue::answerNow(request);
+    if (answer.error || !IBDB.remote())
+        return answer;
+    try {
+        if (request.kind == CatalogueRequest::Kind::Scan && answer.found.withEquivalents) {
+            readOwnRow(*QGEN, answer.found.code, request.shownBarcode);
+        } else if (request.kind == CatalogueRequest::Kind::Equivalents) {
+            QLOADNEXT->close();
+            QLOADNEXT->setFirstParam(qint32(request.code));
+            QLOADNEXT->open();
+            m_nextFor = request.code;
+            readOwnRow(*QLOADNEXT, request.code, request.shownBarcode);
+        }
+    } catch (...) {
+        answer.error = std::current_exception();
+        m_nextFor = 0;
+    }
+    return answer;
+}
+
+void FirebirdCatalogue::readOwnRow(const RowSet& group, int code, const std::optional<QString>& shownBarcode)
+{
+    if (!shownBarcode || namingRow(group, code, *shownBarcode) >= 0)
+        return;
+    m_ownRow = product(code);
+    m_ownRowFor = code;
 }
 
 FoundProduct FirebirdCatalogue::findProduct(const QString& barcode)
@@ -81,7 +166,9 @@ bool FirebirdCatalogue::lookupRowsFor(int code) const
 
 bool FirebirdCatalogue::equivalentsAtOnce(int code, bool fromLookup) const
 {
-    return (fromLookup && lookupRowsFor(code)) || !IBDB.remote();
+    if (m_request)
+        return false; // the request thread has the statements now: the window asks after it
+    return (fromLookup && lookupRowsFor(code)) || (code != 0 && code == m_nextFor) || !IBDB.remote();
 }
 
 void FirebirdCatalogue::loadEquivalents(int code, bool fromLookup)
@@ -91,6 +178,12 @@ void FirebirdCatalogue::loadEquivalents(int code, bool fromLookup)
     if (fromLookup && lookupRowsFor(code)) {
         // Read with the barcode lookup, a moment ago.
         QLOAD->openFrom(*QGEN, 1);
+        return;
+    }
+    if (code != 0 && code == m_nextFor) {
+        // Read for the request just answered.
+        m_nextFor = 0;
+        QLOAD->openFrom(*QLOADNEXT, 0);
         return;
     }
     QLOAD->open();
@@ -103,6 +196,11 @@ void FirebirdCatalogue::clearEquivalents()
 
 std::optional<ProductRow> FirebirdCatalogue::product(int code)
 {
+    if (code != 0 && code == m_ownRowFor) {
+        // Read with the request just answered.
+        m_ownRowFor = 0;
+        return std::exchange(m_ownRow, std::nullopt);
+    }
     QSTOKROW->close();
     QSTOKROW->setFirstParam(code);
     QSTOKROW->open();
@@ -135,6 +233,8 @@ bool FirebirdCatalogue::productListRefused() const
 
 void FirebirdCatalogue::close() noexcept
 {
+    endRequest();
+    QLOADNEXT->close();
     QSTOKROW->close();
     QLOAD->close();
     QGEN->close();

@@ -3,8 +3,12 @@
 #include "Connection.h"
 #include "core/PriceCatalogue.h"
 
+#include <memory>
+
 namespace tervalin::db {
 
+class Call;
+class CallThread;
 class ListLoader;
 class Query;
 
@@ -12,6 +16,13 @@ class Query;
 // engine) or a server's: one connection for the window's calls, the product
 // list read on an attachment of its own (ListLoader), each statement kept in
 // one place (core/Statements.h).
+//
+// On a local file a request is answered at once. On a server it runs as one
+// job on a thread of the catalogue's own (the request thread): the lookup
+// with the group, and the product's own row when it is wanted; meanwhile the
+// window's thread touches none of the statements that job uses (the shown
+// equivalents are another statement's, filled from the job's rows once the
+// answer is in). Each call of the job is bounded as the connection's are.
 class FirebirdCatalogue final : public PriceCatalogue
 {
     Q_OBJECT
@@ -32,10 +43,11 @@ public:
 
     RowSet& productList() override;
     RowSet& equivalents() override;
-    void setWaiter(Waiter* waiter) override { IBDB.setWaiter(waiter); }
+    void send(const CatalogueRequest& request) override;
+    bool pending() const override { return m_request != nullptr; }
+    void cancel() override;
     bool attached() const override { return IBDB.connected(); }
     void attach() override { IBDB.open(); }
-    bool idle() const override { return !IBDB.busy(); }
     void prepareLookup() override;
     FoundProduct findProduct(const QString& barcode) override;
     void loadEquivalents(int code, bool fromLookup) override;
@@ -59,16 +71,34 @@ public:
     Query* QLOAD = nullptr;
     // A product's own row: its name and barcodes.
     Query* QSTOKROW = nullptr;
+    // The equivalents read for a request on a server, taken over by QLOAD
+    // once the answer is in.
+    Query* QLOADNEXT = nullptr;
     // Reads the product list in the background (QSTOK's rows arrive while the
     // window already works).
     ListLoader* QSTOKLoader = nullptr;
 
+protected:
+    CatalogueAnswer answerNow(const CatalogueRequest& request) override;
+
 private:
+    // The product's own row read for the product, when the request wanted it.
+    void readOwnRow(const RowSet& group, int code, const std::optional<QString>& shownBarcode);
+    // Gives up the request under way and waits for its job to end.
+    void endRequest() noexcept;
     // The lookup brings the equivalents along: on a server a scan is then
     // one round trip instead of two.
     bool lookupWithEquivalents() const { return IBDB.remote(); }
     // The last lookup found this product and brought its equivalents along.
     bool lookupRowsFor(int code) const;
+
+    std::unique_ptr<CallThread> m_requests;
+    std::shared_ptr<Call> m_request;
+    // QLOADNEXT holds this product's equivalents (0: none).
+    int m_nextFor = 0;
+    // The product's own row read with the last answer.
+    int m_ownRowFor = 0;
+    std::optional<ProductRow> m_ownRow;
 };
 
 // The barcode lookup on a query of the catalogue's connection, the query left

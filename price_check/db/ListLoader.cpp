@@ -61,9 +61,7 @@ struct ListLoader::Shared
     std::atomic<bool> stop{false};
     std::atomic<bool> attached{false};
     std::atomic<long> rows{0};
-    // When the attach under way began (steady clock ticks), and whether the
-    // read is the second one after its link was lost.
-    std::atomic<std::chrono::steady_clock::rep> attachStarted{0};
+    // Whether the read is the second one after its link was lost.
     std::atomic<bool> retried{false};
     // The read's handles; the attachment may be aborted from the window's
     // thread while it is here, under the mutex.
@@ -124,7 +122,6 @@ void ListLoader::start()
         for (bool again = true;; again = false) {
             // The keyring is asked on this thread, at every attach.
             const QString secret = password();
-            shared->attachStarted = std::chrono::steady_clock::now().time_since_epoch().count();
             try {
                 IAttachment* attachment = attachDatabase(settings, secret);
                 {
@@ -213,13 +210,8 @@ void ListLoader::callDone()
         call->rethrow();
         m_list.adopt(std::move(shared->result));
     } catch (const DbError& e) {
-        // The library's own connection timeout ("connection rejected by remote
-        // interface", "Connection timed out") is a server that did not answer.
-        const auto attachStarted = std::chrono::steady_clock::time_point(
-            std::chrono::steady_clock::duration(shared->attachStarted.load()));
-        const bool unanswered = shared->remote && !shared->attached &&
-                                std::chrono::steady_clock::now() - attachStarted >=
-                                    std::chrono::seconds(waits::kLibraryAttachSeconds - 1);
+        // The library's own connect timeout is a server that did not answer.
+        const bool unanswered = shared->remote && !shared->attached && failures::noAnswerAtAttach(e.code());
         error = unanswered
                     ? std::make_exception_ptr(NoAnswerError(kNoAnswerText + u'\n' + e.message(), e.code()))
                     : std::current_exception();

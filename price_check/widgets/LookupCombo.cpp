@@ -135,12 +135,24 @@ void LookupCombo::setValue(const QVariant& value)
         row = m_list->locate(m_list->field(m_keyField), m_value.toInt());
     if (row >= 0) {
         m_list->setCurrentRow(row);
-        setText(m_list->asString(row, m_list->field(m_listField)));
+        showProgramText(m_list->asString(row, m_list->field(m_listField)));
     } else {
-        setText(QString());
+        showProgramText(QString());
     }
     m_modified = false;
     fireUpdate();
+}
+
+void LookupCombo::showProgramText(const QString& name)
+{
+    // A text the program puts into the focused control while all of it is
+    // selected (the focus came by Tab or Enter, a moment before the answer
+    // that brings the name) is all selected too: the next letter typed
+    // starts a new name, as when the name came before the focus.
+    const bool allSelected = hasFocus() && (text().isEmpty() || selectedText() == text());
+    setText(name);
+    if (allSelected)
+        selectAll();
 }
 
 void LookupCombo::clearValue()
@@ -155,7 +167,7 @@ void LookupCombo::clearValue()
 
 void LookupCombo::setShownText(const QString& name)
 {
-    setText(name);
+    showProgramText(name);
 }
 
 bool LookupCombo::waitingForList() const
@@ -410,13 +422,18 @@ void LookupCombo::focusOutEvent(QFocusEvent* event)
     try {
         fireUpdate();
     } catch (...) {
-        // A failed update keeps the control focused with its text selected.
-        QTimer::singleShot(0, this, [this] {
-            setFocus(Qt::OtherFocusReason);
-            selectAll();
-        });
+        updateFailed();
         errors::report(std::current_exception());
     }
+}
+
+void LookupCombo::updateFailed()
+{
+    // A failed update keeps the control focused with its text selected.
+    QTimer::singleShot(0, this, [this] {
+        setFocus(Qt::OtherFocusReason);
+        selectAll();
+    });
 }
 
 void LookupCombo::resizeEvent(QResizeEvent* event)

@@ -65,6 +65,9 @@ public:
     QTableView* listView() const { return m_view; }
 
     std::function<void(LookupCombo* sender, bool& handled)> onUpdateData;
+    // After an update that failed (at once, or when its answer came): the
+    // control takes the focus back, with its text selected.
+    void updateFailed();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -78,6 +81,7 @@ protected:
 
 private:
     void typeAhead(const QString& prefix);
+    void showProgramText(const QString& name);
     // A key that waits for the list; true when it was kept.
     bool keepForList(const QKeyEvent& event);
     void applyKeptKeys();

@@ -1,12 +1,9 @@
 #include "WaitPanel.h"
 
-#include "core/ErrorReports.h"
-
 #include "WaitLimits.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,15 +49,21 @@ WaitPanel::WaitPanel(QWidget* window) : QFrame(window)
     layout->addWidget(m_text, 1);
     layout->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, &WaitPanel::giveUp);
+    m_showTimer.setSingleShot(true);
+    connect(&m_showTimer, &QTimer::timeout, this, &WaitPanel::showOverWindow);
     hide();
 }
 
-WaitPanel::~WaitPanel() = default;
+WaitPanel::~WaitPanel()
+{
+    if (m_waiting)
+        qApp->removeEventFilter(this);
+}
 
 void WaitPanel::showOverWindow()
 {
     QWidget* w = parentWidget();
-    if (!w || !w->isVisible())
+    if (!m_waiting || !w || !w->isVisible())
         return;
     adjustSize();
     const QSize size(qMax(420, sizeHint().width()), sizeHint().height());
@@ -71,74 +74,45 @@ void WaitPanel::showOverWindow()
     w->setCursor(Qt::BusyCursor);
 }
 
-Waiter::Outcome WaitPanel::wait(PendingCall& call, std::chrono::steady_clock::time_point started,
-                                std::chrono::steady_clock::time_point deadline)
+void WaitPanel::begin()
 {
-    using namespace std::chrono;
-    if (m_loop) {
-        // Never two waits at once; should it come to that, the inner one blocks.
-        return call.waitFor(duration_cast<milliseconds>(deadline - steady_clock::now())) ? Outcome::Done
-                                                                                         : Outcome::TimedOut;
-    }
-    QEventLoop loop;
-    m_loop = &loop;
-    m_outcome = Outcome::GivenUp; // the loop may also end because the program is ending
+    if (m_waiting)
+        return;
+    m_waiting = true;
     m_closeRequested = false;
-    call.onDone([&loop] {
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.exit(0); }, Qt::QueuedConnection);
-    });
-
-    auto remaining = [](steady_clock::time_point t) {
-        return int(qMax<qint64>(0, duration_cast<milliseconds>(t - steady_clock::now()).count()));
-    };
-    QTimer show;
-    show.setSingleShot(true);
-    connect(&show, &QTimer::timeout, this, &WaitPanel::showOverWindow);
-    show.start(remaining(started + waits::kShowWaiting));
-    QTimer timeUp;
-    timeUp.setSingleShot(true);
-    timeUp.setTimerType(Qt::PreciseTimer);
-    connect(&timeUp, &QTimer::timeout, &loop, [this, &loop] {
-        m_outcome = Outcome::TimedOut;
-        loop.exit(0);
-    });
-    timeUp.start(remaining(deadline));
-
-    // An error reported meanwhile (the product list's, say) waits for the end
-    // of this wait: its box would hold the wait open.
-    const errors::Hold boxesWait;
+    m_boxesWait.emplace();
     qApp->installEventFilter(this);
-    if (!call.done())
-        loop.exec();
+    m_showTimer.start(int(waits::kShowWaiting.count()));
+}
+
+void WaitPanel::end()
+{
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    m_showTimer.stop();
     qApp->removeEventFilter(this);
-    call.onDone(nullptr);
-    m_loop = nullptr;
     hide();
     if (parentWidget())
         parentWidget()->unsetCursor();
-
-    const Outcome outcome = call.done() ? Outcome::Done : m_outcome;
     if (m_closeRequested && parentWidget()) {
         // Posted ahead of the boxes that waited for this wait: the window is
         // closed before they would open, and they are dropped with it.
         QMetaObject::invokeMethod(parentWidget(), &QWidget::close, Qt::QueuedConnection);
     }
+    m_boxesWait.reset();
     QTimer::singleShot(0, this, &WaitPanel::finished);
-    return outcome;
 }
 
 void WaitPanel::giveUp()
 {
-    if (!m_loop)
-        return;
-    m_outcome = Outcome::GivenUp;
-    m_loop->exit(0);
+    if (m_waiting && onGiveUp)
+        onGiveUp();
 }
 
 bool WaitPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_loop || !watched->isWidgetType())
+    if (!m_waiting || !watched->isWidgetType())
         return false;
     // Only the waiting window's input waits: a box of the program (a modal
     // window over it) answers its keys and its button as ever.
