@@ -1030,8 +1030,8 @@ void TFrmMenu::LoadEquivalents(int code)
 {
     // The grid is reset once, for the new rows, where nothing runs between
     // the old rows going and the new ones coming: the rows came with the
-    // lookup, or the catalogue answers at once. Otherwise the window's events
-    // go on while it waits, and the grid shows no rows meanwhile.
+    // lookup or with the answer to an equivalents request, or the catalogue
+    // reads them at once (a local file).
     const bool withLookup = code != 0 && code == m_scannedCode;
     std::optional<QueryTableModel::Replacing> once;
     if (m_gridModel && m_catalogue->equivalentsAtOnce(code, withLookup))

@@ -32,9 +32,10 @@ template <typename Handler> auto reporting(Handler handler)
     return [handler = std::move(handler)] { run(handler); };
 }
 
-// While one exists (the window waits for the database, its events turning
-// inside the wait), error boxes are kept back: a box opened inside the wait
-// would hold the wait open until it was closed. Shown once the last hold ends.
+// While one exists (the window waits for the database and holds its keys),
+// error boxes are kept back: a box opened during the wait would open over a
+// window whose keys wait, and the answer's own box would come under it.
+// Shown once the last hold ends.
 class Hold
 {
 public:

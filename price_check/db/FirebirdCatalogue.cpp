@@ -69,6 +69,9 @@ void FirebirdCatalogue::prepareLookup()
 
 void FirebirdCatalogue::send(const CatalogueRequest& request)
 {
+    if (m_request)
+        return; // one at a time: the window sends the next after the answer
+    // What the last answer brought and the window did not take goes.
     m_nextFor = 0;
     m_ownRowFor = 0;
     m_ownRow.reset();
@@ -76,8 +79,6 @@ void FirebirdCatalogue::send(const CatalogueRequest& request)
         PriceCatalogue::send(request);
         return;
     }
-    if (m_request)
-        return; // one at a time
     IBDB.allowCalls();
     if (!m_requests)
         m_requests = std::make_unique<CallThread>();
