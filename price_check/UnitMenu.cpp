@@ -872,8 +872,8 @@ std::unique_ptr<TFrmMenu> StartMainWindow(const db::ConnectionSettings& settings
     auto window =
         std::make_unique<TFrmMenu>(settings, TFrmMenu::startFor(settings, std::move(passwordSource)));
     FrmMenu = window.get();
-    // On a server the attach is answered once the window is up; a failure
-    // comes as its answer.
+    // A failure of the attach comes as its answer, with its box; on a server
+    // the window shows once that answer is in (the box first).
     errors::run([&] { window->FormCreate(); });
     window->showWhenAttached();
     return window;
