@@ -138,6 +138,10 @@ public:
     // would come later; a cancel answers at the next turn of the event loop,
     // as given up.
     bool answerLater = false;
+    // A product's equivalents are read by an equivalents request first, as
+    // on a server; the request fails with this, when set.
+    bool equivalentsByRequest = false;
+    std::exception_ptr equivalentsFailure;
 
     void send(const CatalogueRequest& request) override
     {
@@ -200,6 +204,7 @@ public:
     void loadEquivalents(int code, bool) override
     {
         ++calls[QStringLiteral("loadEquivalents")];
+        m_readFor = 0;
         const StandInProduct* chosen = find(code);
         std::vector<std::vector<QVariant>> rows;
         for (const StandInProduct& p : sortedBy(
@@ -208,7 +213,10 @@ public:
                 rows.push_back({p.code, p.name, p.barcode1, p.barcode2, p.retailPrice, p.difference});
         m_group.fill(std::move(rows));
     }
-    bool equivalentsAtOnce(int, bool) const override { return true; }
+    bool equivalentsAtOnce(int code, bool) const override
+    {
+        return !equivalentsByRequest || (code != 0 && code == m_readFor);
+    }
     void clearEquivalents() override { m_group.close(); }
     std::optional<ProductRow> product(int code) override
     {
@@ -221,6 +229,20 @@ public:
     bool productListLoading() const override { return false; }
     bool productListRefused() const override { return false; }
     void close() noexcept override {}
+
+protected:
+    CatalogueAnswer answerNow(const CatalogueRequest& request) override
+    {
+        CatalogueAnswer answer = PriceCatalogue::answerNow(request);
+        if (request.kind == CatalogueRequest::Kind::Equivalents) {
+            ++calls[QStringLiteral("equivalents request")];
+            if (equivalentsFailure)
+                answer.error = std::exchange(equivalentsFailure, nullptr);
+            else
+                m_readFor = request.code;
+        }
+        return answer;
+    }
 
 private:
     template <class Less> std::vector<StandInProduct> sortedBy(Less less) const
@@ -239,6 +261,7 @@ private:
 
     std::vector<StandInProduct> m_products;
     std::optional<CatalogueRequest> m_held;
+    int m_readFor = 0;
     MemoryRows m_list{QStringLiteral("QSTOK"),
                       {fields::Code, fields::Name, fields::Barcode1, fields::Barcode2}};
     MemoryRows m_group{QStringLiteral("QLOAD"),

@@ -50,6 +50,8 @@ private slots:
     void aWaitIsAStateNotALoop();
     void giveUpAWait_data();
     void giveUpAWait();
+    void aNameChosenWaitsForItsGroup_data();
+    void aNameChosenWaitsForItsGroup();
 
 private:
     // A window over a catalogue in memory holding the products.
@@ -372,6 +374,52 @@ void TestWindowCatalogue::giveUpAWait()
     QTest::keyClick(w.Edit1, Qt::Key_Tab);
     QCOMPARE(catalogue.calls[QStringLiteral("findProduct")], asked + 1);
     QCOMPARE(w.DBLCSTOK->text(), QStringLiteral("İLAÇ B"));
+}
+
+void TestWindowCatalogue::aNameChosenWaitsForItsGroup_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("answered") << false;
+    QTest::newRow("failed") << true;
+}
+
+void TestWindowCatalogue::aNameChosenWaitsForItsGroup()
+{
+    // As on a server: a name chosen in the drop-down asks for its group, and
+    // the rest of the drop-down's update follows the answer.
+    QFETCH(bool, fails);
+    test::StandInCatalogue& catalogue = *m_source->last;
+    catalogue.deliverProductList();
+    catalogue.equivalentsByRequest = true;
+    catalogue.answerLater = true;
+    if (fails)
+        catalogue.equivalentsFailure = std::make_exception_ptr(Error(QStringLiteral("Grup okunamadı")));
+    TFrmMenu& w = *m_window;
+    LookupCombo* combo = w.DBLCSTOK;
+    combo->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(combo->hasFocus());
+    // Emptied and left: the list's first name is taken.
+    QTest::keyClick(combo, Qt::Key_Delete);
+    QTest::keyClick(combo, Qt::Key_Tab);
+    QVERIFY(w.Waiting->waiting());
+    QCOMPARE(catalogue.calls[QStringLiteral("loadEquivalents")], 0);
+
+    catalogue.answerHeld();
+    QVERIFY(test::waitForAnswers(w));
+    QCOMPARE(catalogue.calls[QStringLiteral("equivalents request")], 1);
+    if (!fails) {
+        QVERIFY(m_messages->messages.empty());
+        QCOMPARE(w.DAOGrid1->model()->rowCount(), 2);
+        QCOMPARE(w.Edit1->text(), QStringLiteral("8690000000035"));
+        return;
+    }
+    // The box, no rows, and the drop-down keeps the focus with its text
+    // selected, as when its update fails at once.
+    QCOMPARE(m_messages->messages.size(), size_t(1));
+    QCOMPARE(m_messages->messages[0].text, QStringLiteral("Grup okunamadı."));
+    QCOMPARE(w.DAOGrid1->model()->rowCount(), 0);
+    QTRY_VERIFY(combo->hasFocus());
+    QCOMPARE(combo->selectedText(), QStringLiteral("ASETİL 100 MG"));
 }
 
 TERVALIN_GUI_TEST_MAIN(TestWindowCatalogue)
