@@ -6,8 +6,11 @@
 # error"): no leak, memory fault or undefined behaviour was reported in the
 # test's output. On Debian 12 (GCC 12's sanitizer runtime) the tracer crashes
 # now and then at the exit of a process that used the embedded Firebird
-# engine, about once in a full sanitizer run, never when the test is run
-# again alone. Exits 1 when some failed test does not qualify.
+# engine: it reads the main thread's dynamic TLS of a library that was
+# unloaded meanwhile (LSAN_OPTIONS=verbosity=1 shows "DTLS 17 at
+# 0x000000000d56-…" just before the crash). On a busy machine that is about
+# one exit of test_workstation's program in ten, so now and then twice in a
+# row. Exits 1 when some failed test does not qualify.
 set -euo pipefail
 log=$1/Testing/Temporary/LastTest.log
 failed=$1/Testing/Temporary/LastTestsFailed.log

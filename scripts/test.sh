@@ -28,13 +28,22 @@ BUILD_DIR=$build "$root/scripts/build.sh"
 BUILD_DIR=$build-asan "$root/scripts/build.sh" -DSARKOVA_SANITIZE=ON
 if ! (cd "$build-asan" && ctest --output-on-failure -j2 --timeout 600); then
   # A test that failed only by the leak checker's own crash at a process's
-  # exit is run once more, alone; any other failure stands.
-  if crashed=$("$root/scripts/lsan-crashed.sh" "$build-asan") && [[ -n $crashed ]]; then
-    echo "test.sh: LeakSanitizer's tracer crashed in: $(tr '\n' ' ' <<<"$crashed"); running these once more"
+  # exit is run again, alone, up to three times; any other failure stands.
+  rerun=0
+  while :; do
+    if ! crashed=$("$root/scripts/lsan-crashed.sh" "$build-asan") || [[ -z $crashed ]]; then
+      status=1
+      break
+    fi
+    if (( rerun == 3 )); then
+      echo "test.sh: LeakSanitizer's tracer crashed in: $(tr '\n' ' ' <<<"$crashed") three times more; giving up"
+      status=1
+      break
+    fi
+    rerun=$(( rerun + 1 ))
+    echo "test.sh: LeakSanitizer's tracer crashed in: $(tr '\n' ' ' <<<"$crashed"); running these again ($rerun of 3)"
     regex="^($(paste -sd'|' <<<"$crashed"))\$"
-    (cd "$build-asan" && ctest --output-on-failure --timeout 600 -R "$regex") || status=1
-  else
-    status=1
-  fi
+    (cd "$build-asan" && ctest --output-on-failure --timeout 600 -R "$regex") && break
+  done
 fi
 exit $status
