@@ -564,8 +564,7 @@ bool TFrmMenu::waitsForDatabase() const
 void TFrmMenu::answered(const CatalogueAnswer& answer)
 {
     // The wait is over before the answer is applied: its boxes open as ever.
-    if (!m_catalogue->pending())
-        Waiting->end();
+    Waiting->end();
     const auto next = qScopeGuard([this] {
         if (m_catalogue->pending())
             return;
