@@ -43,7 +43,8 @@ inline const QString kNoAnswerText = failures::sentence(failures::Cause::NoAnswe
 //
 // Every wait on a server is bounded. Calls to a server (a database name with
 // a host) run on a thread of the connection's own while the caller blocks (the
-// catalogue's request thread, never the window's): a statement gets the
+// catalogue's request thread; the window's only for the closing calls, a
+// moment at most): a statement gets the
 // statement timeout, an attach 15 s, the close at exit 1 s. When the time is
 // up or the caller gives up (cancel(), from another thread), the
 // connection is aborted (the client library closes its socket, which ends the
