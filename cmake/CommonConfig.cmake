@@ -58,6 +58,14 @@ endif()
 # names their frames only. A test with the property SARKOVA_FULL_MALLOC_STACKS
 # records whole allocation stacks (slower): for a library's leak whose own
 # frames have no frame pointers and no module left at the leak check.
+# intercept_tls_get_addr=0: the runtime of GCC 12 and 13 takes a dynamic TLS
+# block that happens to begin 16 bytes into a page for one with the header of
+# glibc before 2.25, and records the two words before it as the block's place
+# and size; LeakSanitizer's tracer then reads that "block" at the exit and
+# crashes ("Tracer caught signal 11", "DTLS 14 at 0x000000000735-…"), in every
+# run of a build where the addresses fall so. Without the interception the
+# blocks are still found: glibc allocates them with malloc, and the thread's
+# own TLS points to them.
 function(sarkova_sanitizer_environment)
   if(SARKOVA_SANITIZE)
     cmake_language(DEFER CALL _sarkova_sanitizer_environment)
@@ -72,7 +80,7 @@ function(_sarkova_sanitizer_environment)
       set(unwind ":fast_unwind_on_malloc=0")
     endif()
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
-      "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_init_order=1${unwind}"
+      "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_init_order=1:intercept_tls_get_addr=0${unwind}"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endforeach()

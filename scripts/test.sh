@@ -26,24 +26,5 @@ BUILD_DIR=$build "$root/scripts/build.sh"
 (cd "$build" && ctest --output-on-failure -j2 --timeout 600) || status=1
 [[ $sanitizers == 1 ]] || exit $status
 BUILD_DIR=$build-asan "$root/scripts/build.sh" -DSARKOVA_SANITIZE=ON
-if ! (cd "$build-asan" && ctest --output-on-failure -j2 --timeout 600); then
-  # A test that failed only by the leak checker's own crash at a process's
-  # exit is run again, alone, up to three times; any other failure stands.
-  rerun=0
-  while :; do
-    if ! crashed=$("$root/scripts/lsan-crashed.sh" "$build-asan") || [[ -z $crashed ]]; then
-      status=1
-      break
-    fi
-    if (( rerun == 3 )); then
-      echo "test.sh: LeakSanitizer's tracer crashed in: $(tr '\n' ' ' <<<"$crashed") three times more; giving up"
-      status=1
-      break
-    fi
-    rerun=$(( rerun + 1 ))
-    echo "test.sh: LeakSanitizer's tracer crashed in: $(tr '\n' ' ' <<<"$crashed"); running these again ($rerun of 3)"
-    regex="^($(paste -sd'|' <<<"$crashed"))\$"
-    (cd "$build-asan" && ctest --output-on-failure --timeout 600 -R "$regex") && break
-  done
-fi
+(cd "$build-asan" && ctest --output-on-failure -j2 --timeout 600) || status=1
 exit $status
