@@ -379,6 +379,11 @@ void TFrmMenu::changeEvent(QEvent* event)
         if (m_activateOnReturn)
             FormActivate();
         m_activateOnReturn = false;
+        // Keys kept through a wait that ended under a box go on now, once the
+        // focus is back in its control.
+        if (!m_typedAhead.empty())
+            QMetaObject::invokeMethod(this, errors::reporting([this] { replayTypedAhead(); }),
+                                      Qt::QueuedConnection);
         return;
     }
     // The window that takes the keyboard is already the active one; none means
@@ -997,9 +1002,17 @@ void TFrmMenu::deliver(QWidget* target, QKeyEvent& event)
     QApplication::sendEvent(target, &event);
 }
 
+bool TFrmMenu::mayReplay() const
+{
+    // Kept keys are this window's: while a box is open over it (the answer's
+    // own, say) they wait for its end, and the box answers only the keys
+    // typed into it.
+    return !Waiting->waiting() && isActiveWindow() && !QApplication::activeModalWidget();
+}
+
 void TFrmMenu::replayTypedAhead()
 {
-    if (m_replaying || Waiting->waiting())
+    if (m_replaying || !mayReplay())
         return;
     m_replaying = true;
     struct Reset
@@ -1007,7 +1020,7 @@ void TFrmMenu::replayTypedAhead()
         bool& flag;
         ~Reset() { flag = false; }
     } reset{m_replaying};
-    while (!m_typedAhead.empty() && !Waiting->waiting()) {
+    while (!m_typedAhead.empty() && mayReplay()) {
         std::unique_ptr<QKeyEvent> key = std::move(m_typedAhead.front());
         m_typedAhead.pop_front();
         // F10 acts through the action list, which a replayed key does not reach.

@@ -163,6 +163,7 @@ private:
     // The held characters and the end key as F6 followed by the code would be.
     void startScan(const QKeyEvent& end);
     // Keys typed while the window waited for the database, replayed in order.
+    bool mayReplay() const;
     void replayTypedAhead();
     void deliver(QWidget* target, QKeyEvent& event);
     // After a lookup that failed: nothing on the screen belongs to the

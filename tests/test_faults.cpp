@@ -251,6 +251,7 @@ private slots:
     void aLinkCutFor60sFailsScansUntilItIsBack();
     void aLinkCutForGoodFailsTheNextAttachToo();
     void escGivesUpAStalledScan();
+    void aScanTypedInAWaitFollowsItsBox();
     void anUnreachableHostAtStartGivesTheBoxFirst();
     void theProgramEndsWellDuringAStalledScan_data();
     void theProgramEndsWellDuringAStalledScan();
@@ -653,6 +654,41 @@ void TestFaults::escGivesUpAStalledScan()
     QVERIFY(scanAndWait(
         kSecondBox, [&] { return w.DBLCSTOK->value().toInt() == kSecondProduct; }, 30000));
     CHECK(expectProduct(kSecondProduct));
+}
+
+void TestFaults::aScanTypedInAWaitFollowsItsBox()
+{
+    // A barcode scanned while the one before waits for its stalled link is
+    // kept through the box that wait ends in: the box closes by its own
+    // answer, then the kept barcode is looked up.
+    CHECK(openWindow());
+    TFrmMenu& w = *m_window;
+    QVERIFY(scanAndWait(
+        kFirstBox, [&] { return w.DBLCSTOK->value().toInt() == kFirstProduct; }, 20000));
+    AnsweredBoxes onScreen(m_recorder);
+    onScreen.answer = QStringLiteral("Return");
+    // While the box is open the kept barcode waits: the field still shows
+    // the one the box is about. The link is back by the time the user
+    // answers.
+    QString fieldUnderTheBox;
+    onScreen.answerWhen = [&] {
+        fieldUnderTheBox = w.Edit1->text();
+        m_relay->setMode(LinkRelay::Mode::Pass);
+        return true;
+    };
+    sarkova::StandIn<dialogs::MessageBoxes> shown(onScreen);
+    m_relay->setMode(LinkRelay::Mode::Stall);
+    xdotoolLater(scanKeys(kSecondBox));
+    QTRY_VERIFY_WITH_TIMEOUT(w.Waiting->waiting(), 10000);
+    xdotoolLater(scanKeys(kFirstBox));
+    QTRY_VERIFY_WITH_TIMEOUT(onScreen.closed == 1, 30000);
+    QCOMPARE(fieldUnderTheBox, kSecondBox);
+    QVERIFY2(m_boxes.front().message.text.startsWith(db::kNoAnswerText + u'\n'),
+             qPrintable(m_boxes.front().message.text));
+    CHECK(expectProduct(kFirstProduct));
+    QCOMPARE(w.Edit1->text(), kFirstBox);
+    QCOMPARE(onScreen.stuck, 0);
+    QCOMPARE(m_boxes.size(), size_t(1));
 }
 
 void TestFaults::anUnreachableHostAtStartGivesTheBoxFirst()
