@@ -119,6 +119,19 @@ for doc in docs:
         if rows == 0:
             fault(doc, "the wait table has no rows")
 
+# The README's own figures of the price database's waits: the setting's
+# default and the attach limit, as common/WaitLimits.h has them.
+waits_source = read(os.path.join(root, 'common/WaitLimits.h'))
+readme = read(os.path.join(root, 'README.md'))
+for name, pattern in (('kStatementSeconds', r'\| `StatementTimeout` \| `(\d+)` \|'),
+                      ('kAttachSeconds', r'\(an attach: (\d+) s\)')):
+    value = re.search(r'inline constexpr int ' + name + r' = (\d+);', waits_source)
+    said = re.findall(pattern, readme)
+    if not value or not said:
+        fault('README.md', f"no figure of {name} found (the search is broken)")
+    elif any(n != value.group(1) for n in said):
+        fault('README.md', f"says {', '.join(said)} where {name} of common/WaitLimits.h is {value.group(1)}")
+
 # Box texts.
 programs = ['price_check', 'common', 'disc_launcher', 'disc_setup']
 
