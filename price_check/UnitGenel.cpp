@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "core/Gs1.h"
+#include "core/RowSet.h"
 #include "platform/Keyboard.h"
 #include "widgets/DataGrid.h"
 #include "widgets/LookupCombo.h"
@@ -25,13 +26,6 @@ void ShowWarning(const QString& Msg)
 bool BarcodeMayFindProduct(const QString& Barcode)
 {
     return Barcode.size() <= gs1::kBarcodeLength;
-}
-
-FoundProduct FindProductByBarcode(PriceCatalogue& catalogue, const QString& Barcode)
-{
-    if (!BarcodeMayFindProduct(Barcode))
-        return {};
-    return catalogue.findProduct(Barcode);
 }
 
 QVariant EnsureLookupValue(LookupCombo& combo, bool ToLast)

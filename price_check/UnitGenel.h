@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/KeyRules.h"
-#include "core/PriceCatalogue.h"
 
 #include <QString>
 #include <QVariant>
@@ -19,13 +18,10 @@ extern TFrmMenu* FrmMenu;
 // A modal box captioned "Uyarı" with the text, one OK button, no icon.
 void ShowWarning(const QString& Msg);
 
-// The product that carries the barcode as its first or second barcode (the
-// lowest code when several do); code 0 when none does, also for a case's
-// 14-digit code (the barcode columns hold 13 characters) and for a barcode
-// that the catalogue's character set cannot carry.
-FoundProduct FindProductByBarcode(PriceCatalogue& catalogue, const QString& Barcode);
-// False for text that no product can carry (a case's 14-digit code): it is
-// not looked up.
+// False for text that no product can carry (a case's 14-digit code; the
+// barcode columns hold 13 characters): it is not looked up, and finds no
+// product. The lookup itself is the catalogue's (FindProductByBarcode on
+// the price database).
 bool BarcodeMayFindProduct(const QString& Barcode);
 
 // A drop-down with no value takes the list's first (or last) row as its value.
