@@ -268,9 +268,9 @@ private:
 };
 
 // One scan: the barcode lookup, then the equivalents of the product, three
-// ways: the program (leaving the barcode field: the lookup, then the
-// drop-down's update loads the equivalents into the grid and syncs the
-// field), the program's data layer alone without a window, and the client
+// ways: the program (leaving the barcode field: the scan's request and its
+// answer, the drop-down's update loading the equivalents into the grid and
+// syncing the field), the program's data layer alone without a window, and the client
 // library alone. program - data layer is the window's own work.
 // The data layer's queries use the window's attachment: in the engine's shared
 // mode each attachment has a page cache and page locks of its own, and a
@@ -296,8 +296,11 @@ public:
     }
     void program()
     {
-        const int code = FindProductByBarcode(m_w.catalogue(), m_barcode).code;
-        m_w.DBLCSTOK->setValue(code);
+        // The barcode field is left with the barcode typed into it (entered
+        // empty, as after F6 or a scanner's burst): the program's own path.
+        m_w.FEnterText.clear();
+        m_w.Edit1->setText(m_barcode);
+        m_w.Edit1Exit();
         benchmark::DoNotOptimize(m_w.DAOGrid1->model()->rowCount());
     }
     void dataLayer()
