@@ -588,7 +588,12 @@ void TFrmMenu::answered(const CatalogueAnswer& answer)
             showWhenAttached();
         break;
     case CatalogueRequest::Kind::PrepareLookup:
-        break; // a failure is the next scan's to report
+        // A failure is the next scan's to report. A scan typed during this
+        // wait has waited its limit already: a server that did not answer is
+        // its answer, not another attach's wait.
+        if (unanswered(answer.error) && !m_typedAhead.empty())
+            m_unansweredLookup = answer.error;
+        break;
     case CatalogueRequest::Kind::Scan:
         ScanAnswered(answer);
         break;
@@ -709,6 +714,10 @@ void TFrmMenu::Edit1Exit()
         text, m_catalogue->productList().isOpen() ? std::nullopt : std::optional<QString>(text));
     if (!BarcodeMayFindProduct(text)) {
         ScanAnswered({request});
+        return;
+    }
+    if (m_unansweredLookup) {
+        ScanAnswered({request, {}, std::exchange(m_unansweredLookup, nullptr)});
         return;
     }
     ask(request);
@@ -1036,6 +1045,9 @@ void TFrmMenu::replayTypedAhead()
         QApplication::sendEvent(target, key.get());
         m_replayed = nullptr;
     }
+    // Kept keys that were no scan leave a later scan to ask again.
+    if (m_typedAhead.empty())
+        m_unansweredLookup = nullptr;
 }
 
 void TFrmMenu::LoadEquivalents(int code)

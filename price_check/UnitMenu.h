@@ -181,6 +181,9 @@ private:
     // The barcode lookup of the field's text failed with an error: the same
     // text counts as new when the field is left again.
     bool m_lookupFailed = false;
+    // The lookup's preparation got no answer while a scan was typed: that
+    // scan's answer.
+    std::exception_ptr m_unansweredLookup;
     // The attach at start failed (its box said why): the first showing does
     // not ask again.
     bool m_productListLater = false;

@@ -252,6 +252,7 @@ private slots:
     void aLinkCutForGoodFailsTheNextAttachToo();
     void escGivesUpAStalledScan();
     void aScanTypedInAWaitFollowsItsBox();
+    void aScanTypedWhileItsLookupIsMadeReadyGetsItsBoxInTime();
     void anUnreachableHostAtStartGivesTheBoxFirst();
     void theProgramEndsWellDuringAStalledScan_data();
     void theProgramEndsWellDuringAStalledScan();
@@ -689,6 +690,46 @@ void TestFaults::aScanTypedInAWaitFollowsItsBox()
     QCOMPARE(w.Edit1->text(), kFirstBox);
     QCOMPARE(onScreen.stuck, 0);
     QCOMPARE(m_boxes.size(), size_t(1));
+}
+
+void TestFaults::aScanTypedWhileItsLookupIsMadeReadyGetsItsBoxInTime()
+{
+    // The server stops as the window first paints, when the scan's lookup is
+    // made ready (and the product list is on its way). A barcode scanned at
+    // once waits behind that preparation; its box comes within a statement's
+    // limit of the stop, not after another attach's limit on top.
+    m_window = StartMainWindow(settings());
+    TFrmMenu& w = *m_window;
+    qint64 started = 0;
+    struct AtFirstPaint : QObject
+    {
+        std::function<void()> then;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && then)
+                std::exchange(then, nullptr)();
+            return false;
+        }
+    } atFirstPaint;
+    atFirstPaint.then = [&] {
+        pauseServer(true);
+        started = m_clock.elapsed();
+    };
+    w.installEventFilter(&atFirstPaint);
+    QTRY_VERIFY_WITH_TIMEOUT(started > 0, 30000);
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(w.Waiting->waiting());
+    xdotoolLater(scanKeys(kFirstBox));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.empty(), 40000);
+    CHECK(expectNoAnswerBox(started, kStatementBox));
+    QCOMPARE(w.Edit1->text(), kFirstBox);
+    QVERIFY(w.DBLCSTOK->value().isNull());
+    pauseServer(false);
+    // The same barcode, scanned again, is looked up again.
+    QVERIFY(test::waitForAnswers(w));
+    m_boxes.clear();
+    CHECK(theSecondBoxIsAnswered());
 }
 
 void TestFaults::anUnreachableHostAtStartGivesTheBoxFirst()

@@ -9,17 +9,4 @@ QString errorBoxText(const QString& message)
     return message;
 }
 
-bool givenUp(const std::exception_ptr& error) noexcept
-{
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const SilentAbort&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
-
 } // namespace tervalin

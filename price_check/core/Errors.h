@@ -49,8 +49,29 @@ public:
     const char* what() const noexcept override { return "abort"; }
 };
 
-// Whether the error is a SilentAbort (given up, nothing to tell).
-bool givenUp(const std::exception_ptr& error) noexcept;
+// Whether the error is an E (or derives from it).
+template <typename E> bool holds(const std::exception_ptr& error) noexcept
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const E&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+// Given up, nothing to tell.
+inline bool givenUp(const std::exception_ptr& error) noexcept
+{
+    return holds<SilentAbort>(error);
+}
+// The server or its link did not answer.
+inline bool unanswered(const std::exception_ptr& error) noexcept
+{
+    return holds<NoAnswerError>(error);
+}
 
 // The text of the error box: the message, with "." appended when the message is
 // not empty and its last character sorts after ".".

@@ -149,7 +149,8 @@ public:
     virtual bool attached() const = 0;
     virtual void attach() = 0;
     // Makes the next barcode lookup quicker (on a server, one round trip); a
-    // failure is left to that lookup.
+    // failure is left to that lookup, but a server that did not answer is
+    // thrown (NoAnswerError): a scan that waited for it needs no second wait.
     virtual void prepareLookup() = 0;
 
     // The product that carries the barcode as its first or second barcode,

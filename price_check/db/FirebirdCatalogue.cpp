@@ -63,8 +63,9 @@ RowSet& FirebirdCatalogue::equivalents()
 
 void FirebirdCatalogue::prepareLookup()
 {
-    if (IBDB.connected())
-        QGEN->prepareNow();
+    std::exception_ptr unanswered;
+    if (IBDB.connected() && !QGEN->prepareNow(&unanswered) && unanswered)
+        std::rethrow_exception(unanswered);
 }
 
 void FirebirdCatalogue::send(const CatalogueRequest& request)

@@ -563,12 +563,16 @@ void Query::openFrom(const Query& source, int firstColumn)
     adopt(std::move(fetched));
 }
 
-bool Query::prepareNow() noexcept
+bool Query::prepareNow(std::exception_ptr* unanswered) noexcept
 {
     try {
         m_connection.ensureOpen();
         prepare();
         return true;
+    } catch (const NoAnswerError&) {
+        if (unanswered)
+            *unanswered = std::current_exception();
+        m_connection.dropIfDead();
     } catch (const FbException&) {
         m_connection.dropIfDead();
     } catch (const DbError&) {

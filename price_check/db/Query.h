@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,8 +93,9 @@ public:
     // transaction when need be), so that the first open costs only its run.
     // For work done ahead, while nothing waits for it: a failure is not
     // thrown but left to the next open, which meets it again and reports it.
-    // False when it failed.
-    bool prepareNow() noexcept;
+    // False when it failed; a server that did not answer is also kept in
+    // `unanswered` (the open after it would wait its limit again).
+    bool prepareNow(std::exception_ptr* unanswered = nullptr) noexcept;
     // Prepared on the connection's present attach: an open costs only its run.
     bool isPrepared() const;
 
