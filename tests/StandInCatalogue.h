@@ -130,8 +130,9 @@ public:
 
     // Calls made, by name.
     std::map<QString, int> calls;
-    // Thrown by the next findProduct, when set.
+    // Thrown by the next findProduct or prepareLookup, when set.
     std::exception_ptr lookupFailure;
+    std::exception_ptr prepareFailure;
     // Whether a product counts among its own group's rows.
     bool productInOwnGroup = true;
     // Requests are answered when the test says (answerHeld), as a server's
@@ -189,7 +190,12 @@ public:
     RowSet& equivalents() override { return m_group; }
     bool attached() const override { return true; }
     void attach() override { ++calls[QStringLiteral("attach")]; }
-    void prepareLookup() override {}
+    void prepareLookup() override
+    {
+        ++calls[QStringLiteral("prepareLookup")];
+        if (prepareFailure)
+            std::rethrow_exception(std::exchange(prepareFailure, nullptr));
+    }
     FoundProduct findProduct(const QString& barcode) override
     {
         ++calls[QStringLiteral("findProduct")];

@@ -52,6 +52,8 @@ private slots:
     void giveUpAWait();
     void aNameChosenWaitsForItsGroup_data();
     void aNameChosenWaitsForItsGroup();
+    void aLookupMadeReadyWithoutAnswer_data();
+    void aLookupMadeReadyWithoutAnswer();
 
 private:
     // A window over a catalogue in memory holding the products.
@@ -420,6 +422,60 @@ void TestWindowCatalogue::aNameChosenWaitsForItsGroup()
     QCOMPARE(w.DAOGrid1->model()->rowCount(), 0);
     QTRY_VERIFY(combo->hasFocus());
     QCOMPARE(combo->selectedText(), QStringLiteral("ASETİL 100 MG"));
+}
+
+void TestWindowCatalogue::aLookupMadeReadyWithoutAnswer_data()
+{
+    // What was typed while the lookup was made ready, on a server that gave
+    // no answer: a scan, or a name in the drop-down.
+    QTest::addColumn<bool>("scanTyped");
+    QTest::newRow("a scan typed") << true;
+    QTest::newRow("a name typed") << false;
+}
+
+void TestWindowCatalogue::aLookupMadeReadyWithoutAnswer()
+{
+    QFETCH(bool, scanTyped);
+    test::StandInCatalogue& catalogue = *m_source->last;
+    catalogue.deliverProductList();
+    catalogue.answerLater = true;
+    TFrmMenu& w = *m_window;
+    // Shown again: once painted, the lookup is made ready.
+    const int prepared = catalogue.calls[QStringLiteral("prepareLookup")];
+    w.FormShow();
+    w.repaint();
+    QTRY_VERIFY(catalogue.pending());
+    QVERIFY(w.Waiting->waiting());
+    if (scanTyped) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("8690000000042"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    } else {
+        w.DBLCSTOK->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("AS"));
+    }
+    catalogue.prepareFailure = std::make_exception_ptr(
+        NoAnswerError(QStringLiteral("Fiyat veritabanı zamanında yanıt vermedi."), 0));
+    catalogue.answerHeld();
+    QVERIFY(test::waitForAnswers(w));
+    QCOMPARE(catalogue.calls[QStringLiteral("prepareLookup")], prepared + 1);
+    catalogue.answerLater = false;
+    if (scanTyped) {
+        // The scan waited its limit already: no answer is its answer, without
+        // asking again; the screen shows no product.
+        QCOMPARE(m_messages->messages.size(), size_t(1));
+        QVERIFY(m_messages->messages[0].text.startsWith(QStringLiteral("Fiyat veritabanı zamanında yanıt")));
+        QCOMPARE(catalogue.calls[QStringLiteral("findProduct")], 0);
+        QCOMPARE(w.Edit1->text(), QStringLiteral("8690000000042"));
+        QVERIFY(w.DBLCSTOK->value().isNull());
+        return;
+    }
+    // Nothing waited for the lookup: no box, and a later scan asks.
+    QVERIFY(m_messages->messages.empty());
+    scan(QStringLiteral("8690000000042"));
+    QCOMPARE(catalogue.calls[QStringLiteral("findProduct")], 1);
+    QVERIFY(m_messages->messages.empty());
+    QCOMPARE(w.DBLCSTOK->text(), QStringLiteral("İLAÇ B"));
 }
 
 TERVALIN_GUI_TEST_MAIN(TestWindowCatalogue)

@@ -64,7 +64,9 @@ RowSet& FirebirdCatalogue::equivalents()
 void FirebirdCatalogue::prepareLookup()
 {
     std::exception_ptr unanswered;
-    if (IBDB.connected() && !QGEN->prepareNow(&unanswered) && unanswered)
+    if (IBDB.connected())
+        QGEN->prepareNow(&unanswered);
+    if (unanswered)
         std::rethrow_exception(unanswered);
 }
 
