@@ -83,6 +83,30 @@ QStringList scanKeys(const QString& code)
     return keys;
 }
 
+// Where the keys go, as the X server and as Qt see it (by window id): for a
+// box that did not take its answer.
+QString whoHasTheKeyboard()
+{
+    QProcess focus;
+    focus.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+    focus.waitForFinished(5000);
+    const auto name = [](const QWidget* w) {
+        if (!w)
+            return QStringLiteral("none");
+        const QString id = QString::number(w->winId());
+        if (auto* box = qobject_cast<const QMessageBox*>(w))
+            return QStringLiteral("%1 (box '%2')").arg(id, box->text().section(u'\n', 0, 0));
+        return QStringLiteral("%1 (%2)").arg(id, QString::fromLatin1(w->metaObject()->className()));
+    };
+    QStringList boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            boxes << name(w);
+    return QStringLiteral("X focus %1; Qt's active window %2, modal %3; shown: %4")
+        .arg(QString::fromUtf8(focus.readAllStandardOutput()).trimmed(), name(QApplication::activeWindow()),
+             name(QApplication::activeModalWidget()), boxes.join(QStringLiteral(", ")));
+}
+
 QStringList windowsOf(qint64 pid)
 {
     QProcess search;
@@ -179,9 +203,12 @@ struct TimedBoxes : dialogs::MessageBoxes
     void show(const dialogs::Message& message) override { boxes.push_back({message, clock.elapsed()}); }
 };
 
+// Keys sent to boxes and not yet done with (pressed and released).
+int g_answersUnderWay = 0;
+
 // The boxes as the program shows them, on the screen, each recorded and then
 // answered as a user would, through XTest, once it has the keyboard and
-// `answerWhen` holds: by Enter, Esc or a click on its button ("Return",
+// `answerWhen` holds for it: by Enter, Esc or a click on its button ("Return",
 // "Escape", "button"; none: left to the keys the test types). A box that
 // does not close within 10 s of its answer is closed by force and counted
 // as stuck.
@@ -190,7 +217,7 @@ struct AnsweredBoxes : dialogs::MessageBoxes
     explicit AnsweredBoxes(TimedBoxes& record) : record(record) {}
     TimedBoxes& record;
     QString answer;
-    std::function<bool()> answerWhen = [] { return true; };
+    std::function<bool(const dialogs::Message&)> answerWhen = [](const dialogs::Message&) { return true; };
     int stuck = 0;
     int closed = 0;
 
@@ -200,6 +227,15 @@ struct AnsweredBoxes : dialogs::MessageBoxes
         QTimer answering;
         answering.setInterval(20);
         QElapsedTimer answeredAt;
+        // A key goes out only while the X server's keyboard focus is on the
+        // box: Qt may call a box active a moment before the window manager
+        // has handed it the keyboard, and a key sent then is lost. When the
+        // focus is elsewhere, the answer is tried again at the next tick.
+        // The sending process is left to finish even when the box closes
+        // first (a key pressed and never released would stay down), and the
+        // next box's answer waits for it: a key pressed while the last one is
+        // still down is a repeat of it, not a key of its own.
+        auto sent = std::make_shared<bool>(false);
         QObject::connect(&answering, &QTimer::timeout, [&] {
             QMessageBox* box = nullptr;
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -210,22 +246,48 @@ struct AnsweredBoxes : dialogs::MessageBoxes
             if (answeredAt.isValid()) {
                 if (answeredAt.elapsed() > 10000) {
                     ++stuck;
+                    qWarning("box stuck: '%s'; %s", qPrintable(message.text.section(u'\n', 0, 0)),
+                             qPrintable(whoHasTheKeyboard()));
                     box->done(0);
                     answering.stop();
                 }
                 return;
             }
-            if (answer.isEmpty() || QApplication::activeModalWidget() != box || !box->isActiveWindow() ||
-                !answerWhen())
+            if (*sent) {
+                answeredAt.start();
                 return;
-            answeredAt.start();
+            }
+            if (answer.isEmpty() || g_answersUnderWay > 0 || QApplication::activeModalWidget() != box ||
+                !box->isActiveWindow() || !answerWhen(message))
+                return;
             if (answer == QLatin1String("button")) {
+                answeredAt.start();
                 QAbstractButton* ok = box->button(QMessageBox::Ok);
                 const QPoint at = ok->mapToGlobal(ok->rect().center());
                 xdotoolLater({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
                               QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
             } else {
-                xdotoolLater({QStringLiteral("key"), answer});
+                ++g_answersUnderWay;
+                auto* script = new QProcess(qApp);
+                const auto done = [script, sent](bool ok) {
+                    --g_answersUnderWay;
+                    *sent = ok;
+                    script->deleteLater();
+                };
+                QObject::connect(script, &QProcess::finished, script,
+                                 [done](int code, QProcess::ExitStatus status) {
+                                     done(status == QProcess::NormalExit && code == 0);
+                                 });
+                QObject::connect(script, &QProcess::errorOccurred, script,
+                                 [done](QProcess::ProcessError error) {
+                                     if (error == QProcess::FailedToStart)
+                                         done(false);
+                                 });
+                script->start(QStringLiteral("bash"),
+                              {QStringLiteral("-c"),
+                               QStringLiteral("[ \"$(xdotool getwindowfocus)\" = %1 ] && exec xdotool key %2")
+                                   .arg(box->winId())
+                                   .arg(answer)});
             }
         });
         answering.start();
@@ -672,7 +734,7 @@ void TestFaults::aScanTypedInAWaitFollowsItsBox()
     // the one the box is about. The link is back by the time the user
     // answers.
     QString fieldUnderTheBox;
-    onScreen.answerWhen = [&] {
+    onScreen.answerWhen = [&](const dialogs::Message&) {
         fieldUnderTheBox = w.Edit1->text();
         m_relay->setMode(LinkRelay::Mode::Pass);
         return true;
@@ -1204,8 +1266,15 @@ void TestFaults::overlapsGiveOneAnsweringBoxPerCause()
         const long long listLink = m_relay->newestLink();
         const bool underABox = overlap == QLatin1String("under a box");
         const bool scanAnswered = overlap == QLatin1String("in a wait");
-        if (underABox) // the scan's box waits for the list's
-            onScreen.answerWhen = [&w] { return !priceDatabase(w).QSTOKLoader->loading(); };
+        // The scan's box is answered once the list's, opened over it, is
+        // closed: answered earlier, its key could meet the list's box coming.
+        if (underABox)
+            onScreen.answerWhen = [&onScreen, since = QDeadlineTimer(20000)](const dialogs::Message& box) {
+                // (a list's box that never comes fails the count of boxes
+                // below, not the test's watchdog)
+                return !box.text.startsWith(QStringLiteral("Girilen Barkodda")) || onScreen.closed == 1 ||
+                       since.hasExpired();
+            };
         bool released = false;
         connect(&driver, &QTimer::timeout, [&] {
             const bool boxOpen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
