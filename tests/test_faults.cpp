@@ -210,8 +210,8 @@ int g_answersUnderWay = 0;
 // answered as a user would, through XTest, once it has the keyboard and
 // `answerWhen` holds for it: by Enter, Esc or a click on its button ("Return",
 // "Escape", "button"; none: left to the keys the test types). A box that
-// does not close within 10 s of its answer is closed by force and counted
-// as stuck.
+// does not close within 10 s of its answer, or is not answered within 30 s,
+// is closed by force and counted as stuck.
 struct AnsweredBoxes : dialogs::MessageBoxes
 {
     explicit AnsweredBoxes(TimedBoxes& record) : record(record) {}
@@ -227,6 +227,8 @@ struct AnsweredBoxes : dialogs::MessageBoxes
         QTimer answering;
         answering.setInterval(20);
         QElapsedTimer answeredAt;
+        QElapsedTimer shownFor;
+        shownFor.start();
         // A key goes out only while the X server's keyboard focus is on the
         // box: Qt may call a box active a moment before the window manager
         // has handed it the keyboard, and a key sent then is lost. When the
@@ -255,6 +257,16 @@ struct AnsweredBoxes : dialogs::MessageBoxes
             }
             if (*sent) {
                 answeredAt.start();
+                return;
+            }
+            if (!answer.isEmpty() && shownFor.elapsed() > 30000) {
+                // Never given the keyboard (or never let answer): counted
+                // too, rather than left to hold the test up.
+                ++stuck;
+                qWarning("box never answered: '%s'; %s", qPrintable(message.text.section(u'\n', 0, 0)),
+                         qPrintable(whoHasTheKeyboard()));
+                box->done(0);
+                answering.stop();
                 return;
             }
             if (answer.isEmpty() || g_answersUnderWay > 0 || QApplication::activeModalWidget() != box ||
