@@ -245,28 +245,27 @@ struct AnsweredBoxes : dialogs::MessageBoxes
                     box = b;
             if (!box)
                 return;
+            // Closed by force and counted, with where the keyboard was.
+            const auto stuckBox = [&](const char* what) {
+                ++stuck;
+                qWarning("box %s: '%s'; %s", what, qPrintable(message.text.section(u'\n', 0, 0)),
+                         qPrintable(whoHasTheKeyboard()));
+                box->done(0);
+                answering.stop();
+            };
             if (answeredAt.isValid()) {
-                if (answeredAt.elapsed() > 10000) {
-                    ++stuck;
-                    qWarning("box stuck: '%s'; %s", qPrintable(message.text.section(u'\n', 0, 0)),
-                             qPrintable(whoHasTheKeyboard()));
-                    box->done(0);
-                    answering.stop();
-                }
+                if (answeredAt.elapsed() > 10000)
+                    stuckBox("stuck");
                 return;
             }
             if (*sent) {
                 answeredAt.start();
                 return;
             }
+            // Never given the keyboard (or never let answer): counted too,
+            // rather than left to hold the test up.
             if (!answer.isEmpty() && shownFor.elapsed() > 30000) {
-                // Never given the keyboard (or never let answer): counted
-                // too, rather than left to hold the test up.
-                ++stuck;
-                qWarning("box never answered: '%s'; %s", qPrintable(message.text.section(u'\n', 0, 0)),
-                         qPrintable(whoHasTheKeyboard()));
-                box->done(0);
-                answering.stop();
+                stuckBox("never answered");
                 return;
             }
             if (answer.isEmpty() || g_answersUnderWay > 0 || QApplication::activeModalWidget() != box ||
