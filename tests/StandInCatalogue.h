@@ -130,8 +130,9 @@ public:
 
     // Calls made, by name.
     std::map<QString, int> calls;
-    // Thrown by the next findProduct or prepareLookup, when set.
+    // Thrown by the next findProduct, when set.
     std::exception_ptr lookupFailure;
+    // Thrown by the next prepareLookup, when set.
     std::exception_ptr prepareFailure;
     // Whether a product counts among its own group's rows.
     bool productInOwnGroup = true;

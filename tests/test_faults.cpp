@@ -799,7 +799,7 @@ void TestFaults::aScanTypedWhileItsLookupIsMadeReadyGetsItsBoxInTime()
     QCOMPARE(w.Edit1->text(), kFirstBox);
     QVERIFY(w.DBLCSTOK->value().isNull());
     pauseServer(false);
-    // The same barcode, scanned again, is looked up again.
+    // With the server back, the next box scanned is answered, with no box.
     QVERIFY(test::waitForAnswers(w));
     m_boxes.clear();
     CHECK(theSecondBoxIsAnswered());
